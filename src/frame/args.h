@@ -1,0 +1,38 @@
+// The settings record of one run and the command line that fills it.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/records.h"
+
+inline constexpr int kMaxFileNames = 10;
+inline constexpr int kFileNameChars = 50;
+
+// A counted list of up to ten short names ($0 .. $9 at the file prompts).
+struct FILE_NAMES {
+    std::int16_t nNames;
+    char name[kMaxFileNames][kFileNameChars + 1];
+};
+
+inline constexpr int kArgTextSize = 80;  // text fields hold 79 characters and a zero
+inline constexpr int kHeaderChars = 19;
+
+struct ARGS {
+    char batchFile[kArgTextSize];  // -b#: batch file run when the loop starts
+    char burnFile[kArgTextSize];   // -p#: program file burned without the loop
+    char confFile[kArgTextSize];   // -c#: serial port configuration file
+    char dumpFile[kArgTextSize];   // -x#: shown in the settings print-out only
+    char pgmFile[kArgTextSize];    // -e#: shown in the settings print-out only
+    char header[40];               // -i#: always exactly 19 characters
+    MEM_MAP mem;                   // memory map, seeded from the status record
+    EEP_BLKS eepBlks;              // EEPROM block list
+    FILE_NAMES fNames;             // -f#, up to ten
+    FILE_NAMES comments;           // -z#, up to ten
+    std::int16_t sel_bin_file;     // -t#: 0 hex text (.ser), 1 raw (.bin)
+    std::int16_t sel_com_port;     // -s#: 1..4 built-in ports; 0 or 9 (-c#) the config file
+    std::int16_t NOLOAD;           // -n: no start-up handshake
+    std::int16_t QUIET;            // -q: no prompts, quiet burn
+    std::int16_t HELP;             // -h, -?: usage text and stop
+    std::int16_t debug;            // -d#: debug level, negative is off
+    char lineDevice[kArgTextSize]; // -l#: serial line device; wins over -s# and the file
+};

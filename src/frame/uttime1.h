@@ -1,0 +1,16 @@
+// Time of day in the DOS form, and intervals between two readings.
+#pragma once
+
+#include <cstdint>
+
+struct _dostime_t {
+    std::uint8_t hour;
+    std::uint8_t minute;
+    std::uint8_t second;
+    std::uint8_t hsecond;  // hundredths
+};
+
+// Reads the time of day: the installed monotonic clock folded into a 24-hour day.
+void _dos_gettime(_dostime_t* t);
+// Seconds from t0 to t1; an earlier t1 counts as crossing midnight; equal readings give 0.000001.
+float TimeDiff(_dostime_t t0, _dostime_t t1);

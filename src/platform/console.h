@@ -1,0 +1,15 @@
+// Console text. Every byte that goes to standard output or standard error passes through
+// the terminal's screen model (so getXy and the tests see it); on a terminal it is drawn,
+// otherwise it is written as plain text with no escape sequences.
+#pragma once
+
+namespace platform {
+
+// printf to standard output at the cursor; returns the characters written.
+int conPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// printf to standard error at the cursor; returns the characters written.
+int errPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Pushes everything written so far to the devices.
+void conFlush();
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// The keyboard. Keys are read unechoed; an escape sequence (arrow, function key) arrives as
+// one extended key; a lone Esc is told from a sequence by a short gap.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+inline constexpr int kEscKey = 0x1B;
+
+struct Key {
+    int code;       // the character, or the extended key's code; -1 at end of input
+    bool extended;  // an escape sequence or other non-character key, consumed whole
+};
+
+// True when readKey() would return at once (a key, or the end of input, is waiting).
+bool keyWaiting();
+// Waits (sleeping, never spinning) for one key; end of input counts as a key with code -1.
+Key readKey();
+// Reads one command line in canonical mode with echo and the terminal's line editing into
+// `buf` (cut to size-1 characters, no line feed kept); false at end of input.
+bool readLine(char* buf, std::size_t size);
+
+}  // namespace platform
