@@ -1,0 +1,42 @@
+// The terminal on POSIX file descriptors: termios for key and line modes, poll() for waits.
+#pragma once
+
+#include <termios.h>
+
+#include "platform/terminal.h"
+
+namespace platform {
+
+class PosixTerminal : public Terminal {
+  public:
+    // Keys and lines come from `in`; fd 1 and 2 of write() go to `out` and `err`.
+    PosixTerminal(int in, int out, int err);
+
+    bool outputIsTerminal() override;
+    bool errorIsTerminal() override;
+    void write(int fd, const char* data, std::size_t n) override;
+    bool keyWaiting() override;
+    Key readKey() override;
+    bool readLine(char* buf, std::size_t size) override;
+    bool echoesLines() override;
+    void restore() override;
+
+    // How long a lone Esc waits for the rest of a sequence.
+    static constexpr int kEscGapMs = 50;
+
+  private:
+    enum class Mode { Untouched, Keys, Lines };
+    void setMode(Mode mode);
+    // One byte of input: 1 read, 0 end of input, -1 nothing within `timeoutMs` (-1: no limit).
+    int readByte(unsigned char& c, int timeoutMs);
+
+    int in_;
+    int out_;
+    int err_;
+    bool inTty_;
+    bool ended_ = false;
+    Mode mode_ = Mode::Untouched;
+    termios saved_{};
+};
+
+}  // namespace platform
