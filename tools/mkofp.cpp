@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (sections.size() < 5)
-        std::fprintf(stderr, "mkofp: note: %zu sections; a burn needs five (the fifth is the program)\n",
+        std::fprintf(stderr,
+                     "mkofp: note: %zu sections; a burn needs five (the fifth is the program)\n",
                      sections.size());
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "ofpwrite.h"
 
-OfpWriter ofpWriter(std::FILE* file, bool hex) { return OfpWriter{file, hex, 0}; }
+OfpWriter ofpWriter(std::FILE* file, bool hex) {
+    return OfpWriter{file, hex, 0};
+}
 
 void ofpPutWord(OfpWriter& w, std::uint32_t word) {
     for (int i = 0; i < 4; ++i, word >>= 8) {

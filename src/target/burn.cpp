@@ -71,7 +71,8 @@ std::int16_t burnOfp(const char* file, std::int16_t standAlone, std::int16_t qui
         const std::int16_t good = xmitPacket(&pack, commWait, debug);
         if (progress) showCount(counter, long(i));
         if (debug > 0 && i == total_packets) {
-            platform::conPrintf("\nsector %3lu. num bytes %4d", static_cast<unsigned long>(i), int(bytes));
+            platform::conPrintf("\nsector %3lu. num bytes %4d", static_cast<unsigned long>(i),
+                                int(bytes));
             platform::conPrintf("   sel_bin_file = %d", int(sel_bin_file));
         }
         if (!good) {

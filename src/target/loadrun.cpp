@@ -25,8 +25,8 @@ constexpr std::int32_t sector_bytes = kPacketDataBytes;
 std::int32_t readInt32(std::FILE* f) {
     std::uint8_t b[4];
     Read_file_bytes(f, b, 4);
-    return std::int32_t(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 |
-                        std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24);
+    return std::int32_t(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                        std::uint32_t(b[3]) << 24);
 }
 
 // The section line and a fresh counter; returns where the counter stands.
@@ -80,14 +80,15 @@ std::int16_t loadRamAndRunOfp(const char* file, std::int16_t standAlone, std::in
         const std::int64_t total_sectors = (section_bytes + sector_bytes - 1) / sector_bytes;
         ProgressCounter counter{9, 38};
         if (progress)
-            counter = showSection(standAlone, debug, section_number, total_sectors,
-                                  ofp_sec_start_addr);
+            counter =
+                showSection(standAlone, debug, section_number, total_sectors, ofp_sec_start_addr);
 
         for (std::int64_t i = 1; i <= total_sectors; ++i) {
             burn_sec = std::int16_t(i);
             pack.head.aux = std::uint32_t(ofp_sec_start_addr) + std::uint32_t((i - 1) * 128);
-            const std::int64_t bytes =
-                i < total_sectors ? sector_bytes : section_bytes - (total_sectors - 1) * sector_bytes;
+            const std::int64_t bytes = i < total_sectors
+                                           ? sector_bytes
+                                           : section_bytes - (total_sectors - 1) * sector_bytes;
             pack.head.length = std::int16_t(kPacketHeadBytes + bytes);
             Read_file_bytes(ofp_file, pack.data, std::int16_t(bytes));
             acked = xmitPacket(&pack, 1.0f, debug);

@@ -30,7 +30,9 @@ int hexValue(int c) {
     return -1;
 }
 
-bool lineBreak(int c) { return c == '\r' || c == '\n'; }
+bool lineBreak(int c) {
+    return c == '\r' || c == '\n';
+}
 
 // Line breaks may stand before a pair; a break as its second character ends a one-digit pair.
 std::uint8_t hexByte(std::FILE* f) {

@@ -16,8 +16,8 @@ constexpr float kAnswerWait = 3.0f;
 
 // The shape every query shares: a bare packet, its acknowledge, the debug line whatever
 // came of it, then the answer bytes only after an ACK.
-std::int16_t query(std::int16_t command, std::uint8_t blockNum, std::uint32_t aux,
-                   float ackWait, void* answer, std::int16_t answerBytes, std::int16_t debug,
+std::int16_t query(std::int16_t command, std::uint8_t blockNum, std::uint32_t aux, float ackWait,
+                   void* answer, std::int16_t answerBytes, std::int16_t debug,
                    const char* debugLine) {
     PACKET pack{};
     pack.head.length = kPacketHeadBytes;

@@ -42,7 +42,8 @@ std::int16_t verifyOfp(const char* file, const OFP_STATUS* status, std::int16_t 
     std::uint32_t fileData[kBlockWords];
     std::uint32_t memData[kBlockWords];
     while (total_ofp_words > 0 && readGood && !quit) {
-        const std::int16_t nWds = std::int16_t(std::min<std::uint32_t>(total_ofp_words, kBlockWords));
+        const std::int16_t nWds =
+            std::int16_t(std::min<std::uint32_t>(total_ofp_words, kBlockWords));
         Read_file_bytes(ofp_file, fileData, std::int16_t(4 * nWds));
         readGood = GetDataBlock(READ_MEMORY, memData, nWds, addr, debug) != 0;
         if (!readGood) break;

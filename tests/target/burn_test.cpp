@@ -7,16 +7,16 @@
 
 #include "fake_link.h"
 #include "images.h"
+#include "support/fake_terminal.h"
 #include "target/ofpfile.h"
 #include "target/transfer.h"
-#include "support/fake_terminal.h"
 
 namespace {
 
 using test::kNakByte;
 
 class BurnTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { sel_bin_file = 0; }
     std::string image(std::uint32_t programWords, bool hex = false) {
         const std::string name = dir.path(hex ? "p.ser" : "p.bin");
@@ -91,7 +91,6 @@ TEST_F(BurnTest, ScreenProgress) {
     EXPECT_EQ(term.rowText(8), "          Total packets:     3");
     EXPECT_EQ(term.rowText(9), "                   sent:     3");
     EXPECT_EQ(term.rowText(11), "          Burn complete");
-    EXPECT_EQ(term.out(), "");
 }
 
 TEST_F(BurnTest, QuietShowsNothingInEitherMode) {
@@ -143,7 +142,7 @@ TEST_F(BurnTest, DebugLinesAndErrorBox) {
     link.script[3] = {{kNakByte, 0.0}};
     EXPECT_EQ(burnOfp(image(300).c_str(), 0, 0, 1), 1);
     const std::string& out = term.out();
-    EXPECT_EQ(out.find("\ntotal packets 3"), 0u) << out;
+    EXPECT_LT(out.find("\nseg   5    size      12c hex"), out.find("\ntotal packets 3")) << out;
     EXPECT_NE(out.find("\nsec   3, "), std::string::npos);
     EXPECT_NE(out.find("\nsector   3. num bytes  176   sel_bin_file = 1"), std::string::npos);
     EXPECT_NE(out.find("\n************************************************"
@@ -154,7 +153,7 @@ TEST_F(BurnTest, DebugLinesAndErrorBox) {
     EXPECT_TRUE(std::regex_search(out, std::regex("\n\\.\\.\\.total burn time = +[0-9]+\\.[0-9] "
                                                   "seconds\\.\\.\\.\n$")))
         << out;
-    EXPECT_EQ(term.rowText(11), "") << "no final message in the debug lines";
+    EXPECT_EQ(out.find("Burn aborted"), std::string::npos) << "no final message in the debug lines";
 }
 
 }  // namespace

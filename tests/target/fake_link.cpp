@@ -17,15 +17,25 @@ std::uint32_t word(const std::uint8_t* p) {
 
 }  // namespace
 
-std::uint32_t SentPacket::aux() const { return wire.size() >= 12 ? word(&wire[8]) : 0; }
+std::uint32_t SentPacket::aux() const {
+    return wire.size() >= 12 ? word(&wire[8]) : 0;
+}
 
-std::uint32_t SentPacket::dataWord(int i) const { return word(&wire[kPacketHeadBytes + 4 * i]); }
+std::uint32_t SentPacket::dataWord(int i) const {
+    return word(&wire[kPacketHeadBytes + 4 * i]);
+}
 
-FakeLink::FakeLink() : outer_(installed) { installed = this; }
+FakeLink::FakeLink() : outer_(installed) {
+    installed = this;
+}
 
-FakeLink::~FakeLink() { installed = outer_; }
+FakeLink::~FakeLink() {
+    installed = outer_;
+}
 
-FakeLink& fakeLink() { return *installed; }
+FakeLink& fakeLink() {
+    return *installed;
+}
 
 void FakeLink::arrive(const std::vector<std::uint8_t>& bytes, double delay) {
     for (std::uint8_t b : bytes) {
@@ -81,7 +91,7 @@ void FakeLink::answer(const SentPacket& p) {
         case READ_MEMORY:
         case READ_SERIAL_EEPROM:
             for (int i = 0; i < words; ++i) {
-                std::uint32_t w = memory[p.aux() + std::uint32_t(i)];
+                std::uint32_t w = memory[p.aux() + std::uint32_t(i) * readStep];
                 for (int b = 0; b < 4; ++b) data.push_back(std::uint8_t(w >> (8 * b)));
             }
             break;
@@ -93,7 +103,8 @@ void FakeLink::answer(const SentPacket& p) {
             for (int i = 0; i < p.dataBytes() / 4; ++i) burned.push_back(p.dataWord(i));
             break;
         case LOAD_RAM:
-            for (int i = 0; i < p.dataBytes() / 4; ++i) memory[p.aux() + std::uint32_t(i)] = p.dataWord(i);
+            for (int i = 0; i < p.dataBytes() / 4; ++i)
+                memory[p.aux() + std::uint32_t(i)] = p.dataWord(i);
             break;
         default:
             break;
@@ -108,7 +119,9 @@ std::int16_t GetData(void* buf, std::int16_t nBytes, float waitSec) {
     return test::fakeLink().get(buf, nBytes, waitSec);
 }
 
-void PutData(const void* buf, std::int16_t nBytes) { test::fakeLink().put(buf, nBytes); }
+void PutData(const void* buf, std::int16_t nBytes) {
+    test::fakeLink().put(buf, nBytes);
+}
 
 void Reset_IO(std::int16_t) {
     // The reader's fatal end calls this just before the process ends; say so where a death

@@ -42,7 +42,7 @@ struct SentPacket {
 };
 
 class FakeLink {
-public:
+  public:
     FakeLink();
     ~FakeLink();
     FakeLink(const FakeLink&) = delete;
@@ -51,10 +51,11 @@ public:
     // What the target does. Packets are numbered from 1; a scripted packet gets exactly its
     // script (nothing else), every other one ACK and, for a query, its full answer.
     std::map<int, std::vector<AnswerByte>> script;
-    OFP_STATUS status{};                          // the GET_STATUS answer
-    TEST_STATUS ramTest{};                        // the RAM_TEST answer
+    OFP_STATUS status{};                            // the GET_STATUS answer
+    TEST_STATUS ramTest{};                          // the RAM_TEST answer
     std::map<std::uint32_t, std::uint32_t> memory;  // READ_MEMORY answers; LOAD_RAM stores here
-    std::vector<std::uint32_t> burned;            // words of the BURN_* packets acknowledged
+    std::uint32_t readStep = 1;  // addresses a word of a READ_MEMORY answer takes (narrow EEPROM)
+    std::vector<std::uint32_t> burned;  // words of the BURN_* packets acknowledged
 
     // What happened.
     std::vector<SentPacket> sent;
@@ -69,7 +70,7 @@ public:
     std::int16_t get(void* buf, std::int16_t nBytes, float waitSec);
     void put(const void* buf, std::int16_t nBytes);
 
-private:
+  private:
     void answer(const SentPacket& p);
     struct Pending {
         std::uint8_t byte;

@@ -6,9 +6,9 @@
 #include "fake_link.h"
 #include "frame/screenio.h"
 #include "images.h"
+#include "support/fake_terminal.h"
 #include "target/ofpfile.h"
 #include "target/transfer.h"
-#include "support/fake_terminal.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using test::patternSection;
 using test::Section;
 
 class LoadTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { sel_bin_file = 0; }
     std::string image(const std::vector<Section>& sections, bool hex = false) {
         const std::string name = dir.path(hex ? "l.ser" : "l.bin");
@@ -66,11 +66,16 @@ TEST_F(LoadTest, PacketsPerSectionThenTheRunPacket) {
                 EXPECT_EQ(fresh.sent[i].dataBytes(), c.packets[i].dataBytes) << c.name << i;
                 EXPECT_EQ(fresh.sent[i].blockNum(), 0);
             }
-            for (const Section& s : c.sections)
-                for (std::uint32_t k = 0; k < s.words.size(); ++k)
+            for (const Section& s : c.sections) {
+                for (std::uint32_t k = 0; k < s.words.size(); ++k) {
                     EXPECT_EQ(fresh.memory[s.address + k], s.words[k]) << c.name;
-            for (float w : fresh.waits)
-                if (w > 0) EXPECT_FLOAT_EQ(w, 1.0f);
+                }
+            }
+            for (float w : fresh.waits) {
+                if (w > 0) {
+                    EXPECT_FLOAT_EQ(w, 1.0f);
+                }
+            }
         }
     }
 }
@@ -102,16 +107,17 @@ TEST_F(LoadTest, RefusedLoadPacketStopsEverythingAtEveryLevel) {
         test::FakeLink fresh;
         fresh.script[2] = {{test::kNakByte, 0.0}};
         term.clearOutput();
-        EXPECT_EQ(loadRamAndRunOfp(image({patternSection(0x1000, 300), patternSection(0x2000, 1)})
-                                       .c_str(),
-                                   1, debug),
-                  1);
+        EXPECT_EQ(
+            loadRamAndRunOfp(
+                image({patternSection(0x1000, 300), patternSection(0x2000, 1)}).c_str(), 1, debug),
+            1);
         EXPECT_EQ(fresh.sent.size(), 2u) << debug;
         EXPECT_EQ(term.out().find("Load complete"), std::string::npos);
-        const bool box = term.out().find("\n************************************************"
-                                         "\n*   Error acknowldge - Load & Run discontinued *"
-                                         "\n************************************************\n") !=
-                         std::string::npos;
+        const bool box =
+            term.out().find(
+                "\n************************************************"
+                "\n*   Error acknowldge - Load & Run discontinued *"
+                "\n************************************************\n") != std::string::npos;
         EXPECT_EQ(box, debug > 0) << term.out();
     }
 }
@@ -133,8 +139,7 @@ TEST_F(LoadTest, ScreenShowsTheAddressOnlyAtLevelZero) {
 
     clearScreen(7);
     EXPECT_EQ(loadRamAndRunOfp(image(sections).c_str(), 0, 0), 0);
-    EXPECT_EQ(term.rowText(8),
-              "          Section:  2  total packets:     1      Address: 00ABCDEF");
+    EXPECT_EQ(term.rowText(8), "          Section:  2  total packets:     1  Address: 00ABCDEF");
 }
 
 TEST_F(LoadTest, ConsoleLinesPerSection) {

@@ -10,13 +10,14 @@
 
 #include "fake_link.h"
 #include "images.h"
+#include "platform/console.h"
 #include "platform/terminal.h"
 #include "support/fake_terminal.h"
 
 namespace {
 
 class ReaderTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         if (file) std::fclose(file);
         sel_bin_file = 0;
@@ -45,9 +46,9 @@ TEST_F(ReaderTest, KindComesFromTheName) {
         std::int16_t after;
     };
     const Case cases[] = {
-        {"prog.ser", 1, 0},    {"prog.bin", 0, 1},       {"PROG.SER", 1, 1},
-        {"PROG.SER", 0, 0},    {"a.bin.ser", 1, 0},      {"a.ser.bin", 1, 0},
-        {"image", 1, 1},       {"x.series", 1, 0},       {"x.binary", 0, 1},
+        {"prog.ser", 1, 0}, {"prog.bin", 0, 1},  {"PROG.SER", 1, 1},
+        {"PROG.SER", 0, 0}, {"a.bin.ser", 1, 0}, {"a.ser.bin", 1, 0},
+        {"image", 1, 1},    {"x.series", 1, 0},  {"x.binary", 0, 1},
     };
     for (const Case& c : cases) {
         test::writeText(dir.path(c.name), "00");
@@ -76,8 +77,9 @@ TEST_F(ReaderTest, HexTextDecodingTable) {
         {"breaks before pairs", "\r\n\n12\r\n34\n\n56", {0x12, 0x34, 0x56}},
         {"break after one digit ends the pair", "A\nBC", {0x0A, 0xBC}},
         {"CR after one digit", "7\r\n80", {0x07, 0x80}},
-        {"break every eight characters", "00112233\n44556677\n", {0, 0x11, 0x22, 0x33, 0x44,
-                                                                  0x55, 0x66, 0x77}},
+        {"break every eight characters",
+         "00112233\n44556677\n",
+         {0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}},
     };
     for (const Case& c : cases) {
         test::writeText(dir.path("t.ser"), c.text);
@@ -113,10 +115,11 @@ TEST_F(ReaderTest, PositionsAtTheProgramSectionData) {
         open(name);
         term.clearOutput();
         EXPECT_EQ(Position_to_OFP_segment(file, 1), 129u);
+        platform::conPrintf("\n");  // the last line reaches the log when the cursor leaves it
         EXPECT_EQ(term.out(),
                   "\nseg   1    size       10 hex\nseg   2    size        3 hex"
                   "\nseg   3    size        1 hex\nseg   4    size       82 hex"
-                  "\nseg   5    size       81 hex");
+                  "\nseg   5    size       81 hex\n");
         std::uint32_t first = 0;
         Read_file_bytes(file, &first, 4);
         EXPECT_EQ(first, image[4].words[0]);
@@ -184,8 +187,10 @@ TEST_F(ReaderDeathTest, ShortOrGarbledImagesStopTheProgram) {
             test::writeText(dir.path(name), c.text);
         }
         open(name);
+        // The message and the release of the link, in whichever order they reach the log.
+        const std::string message = c.message ? c.message : eof;
         const std::string expected =
-            std::string(c.message ? c.message : eof.c_str()) + ".*\\[link released\\]";
+            "(" + message + ".*\\[link released\\]|\\[link released\\].*" + message + ")";
         EXPECT_EXIT(readerStops([&] {
                         Position_to_OFP_segment(file, -1);
                         std::uint8_t rest[64];

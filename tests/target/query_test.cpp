@@ -16,7 +16,7 @@ using test::kAckByte;
 using test::kNakByte;
 
 class QueryTest : public ::testing::Test {
-protected:
+  protected:
     test::FakeTerminal term;
     test::FakeLink link;
 };
@@ -133,8 +133,7 @@ TEST_F(QueryTest, StatusScreenShowsEveryRow) {
     EXPECT_EQ(term.rowText(7), "     EEPROM Type: 2  Width: 4  Page: 128  Total bytes: 524288");
     EXPECT_EQ(term.rowText(8), "            Words available: 130000  starting at: 0x400100");
     EXPECT_EQ(term.rowText(9), "            Bank map: 0x0003  Start address: 0x400000");
-    EXPECT_EQ(term.rowText(11),
-              "     Program #1: 0xcafe0001 - 1500 words starting at 0x400100");
+    EXPECT_EQ(term.rowText(11), "     Program #1: 0xcafe0001 - 1500 words starting at 0x400100");
     EXPECT_EQ(term.rowText(12), "     Checksums:  0x12345678 stored,  0x9abcdef0 current");
     EXPECT_EQ(term.rowText(14), "     Data Type: 7  Width: 1  Page: 64  Total bytes: 32768");
     EXPECT_EQ(term.rowText(15), "          Bank address: 0x000020  Start address: 0xc00000");

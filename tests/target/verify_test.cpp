@@ -6,9 +6,9 @@
 
 #include "fake_link.h"
 #include "images.h"
+#include "support/fake_terminal.h"
 #include "target/ofpfile.h"
 #include "target/transfer.h"
-#include "support/fake_terminal.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr std::uint32_t kStart = 0x400100;
 
 // Keeps what row 21 showed when the operator was asked for a key.
 class PromptTerminal : public test::FakeTerminal {
-public:
+  public:
     platform::Key readKey() override {
         prompt = rowText(21);
         promptAttr = attr(21, 20);
@@ -27,7 +27,7 @@ public:
 };
 
 class VerifyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         status.start = kStart;
         status.width = 4;
@@ -41,12 +41,13 @@ protected:
         const std::string name = dir.path("p.bin");
         test::writeImage(name, image, false);
         const std::uint32_t step = width == 0 ? 1 : std::uint32_t(4 / width);
-        for (std::uint32_t i = 0; i < words; ++i) link.memory[kStart + i * step] = program[i];
+        for (std::uint32_t i = 0; i < words; ++i)
+            test::fakeLink().memory[kStart + i * step] = program[i];
         return name;
     }
     // Spoils word i of the EEPROM copy.
     void spoil(std::uint32_t i, std::int32_t width = 4) {
-        link.memory[kStart + i * std::uint32_t(4 / width)] ^= 0x00010000;
+        test::fakeLink().memory[kStart + i * std::uint32_t(4 / width)] ^= 0x00010000;
     }
     std::string entry(std::uint32_t addr, std::uint32_t i) {
         char buf[40];
@@ -62,7 +63,7 @@ protected:
     std::vector<std::uint32_t> program;
 };
 
-const char kHeading[] = "     (addr)     (file)  (memory)              (addr)     (file)  (memory)";
+const char kHeading[] = "     (addr)     (file)  (memory)             (addr)     (file)  (memory)";
 
 TEST_F(VerifyTest, IdenticalShowsOnlyTheHeading) {
     EXPECT_EQ(verifyOfp(burned(300).c_str(), &status, -1), 0);
@@ -77,6 +78,7 @@ TEST_F(VerifyTest, BlocksAndAddressesByWidth) {
     };
     for (const Case& c : {Case{4, 1}, Case{2, 2}, Case{1, 4}}) {
         test::FakeLink fresh;
+        fresh.readStep = c.step;
         const std::string name = burned(300, c.width);
         spoil(129, c.width);
         spoil(130, c.width);

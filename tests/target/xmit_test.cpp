@@ -25,7 +25,7 @@ PACKET bare(std::int16_t command, std::uint8_t blockNum = 0, std::uint32_t aux =
 }
 
 class XmitTest : public ::testing::Test {
-protected:
+  protected:
     test::FakeTerminal term;
     test::FakeLink link;
 };
@@ -49,9 +49,9 @@ TEST_F(XmitTest, ChecksumCoversHeadAndDataAndNothingElseChanges) {
         std::uint8_t fill;
     };
     const Case cases[] = {
-        {READ_MEMORY, 0x80, 0x809800, 0, 0},  {WRITE_MEMORY, 0, 0xFFFFFFFF, 4, 0xFF},
-        {BURN_NEXT, 0, 0, 512, 0xFF},         {LOAD_RAM, 0, 0x123456, 300, 0x5A},
-        {RAM_TEST, 6, 0x13FFFFFF, 0, 0},      {BURN_LAST, 0, 0, 1, 0x80},
+        {READ_MEMORY, 0x80, 0x809800, 0, 0}, {WRITE_MEMORY, 0, 0xFFFFFFFF, 4, 0xFF},
+        {BURN_NEXT, 0, 0, 512, 0xFF},        {LOAD_RAM, 0, 0x123456, 300, 0x5A},
+        {RAM_TEST, 6, 0x13FFFFFF, 0, 0},     {BURN_LAST, 0, 0, 1, 0x80},
     };
     for (const Case& c : cases) {
         PACKET p = bare(c.command, c.blockNum, c.aux);
@@ -71,8 +71,8 @@ TEST_F(XmitTest, ChecksumCoversHeadAndDataAndNothingElseChanges) {
 }
 
 TEST_F(XmitTest, LengthOutsideThePacketSendsNothing) {
-    for (std::int16_t length : {std::int16_t(0), std::int16_t(11), std::int16_t(525),
-                                std::int16_t(-1)}) {
+    for (std::int16_t length :
+         {std::int16_t(0), std::int16_t(11), std::int16_t(525), std::int16_t(-1)}) {
         PACKET p = bare(WRITE_MEMORY);
         p.head.length = length;
         EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 0);
@@ -120,10 +120,10 @@ TEST_F(XmitTest, ByteLeftFromAnEarlierExchangeIsNotTakenAsTheAcknowledge) {
 TEST_F(XmitTest, DebugLinePrintsSignedCommandAndCount) {
     burn_sec = 7;
     link.script[1] = {{'?', 0.0}, {kAckByte, 0.0}};
-    PACKET p = bare(READ_MEMORY, 0x80, 0x809800);
+    PACKET p = bare(READ_MEMORY, 0x80, 0x98);  // short enough for one 80-column line
     EXPECT_EQ(xmitPacket(&p, 1.0f, 1), 1);
     EXPECT_EQ(term.out(),
-              "\nsec   7, pk cksum fffffe53,  12 bytes, cmd= 9, blk=-128, size/ID/ad=809800"
+              "\nsec   7, pk cksum fffffed3,  12 bytes, cmd= 9, blk=-128, size/ID/ad=98"
               ".Ack:3F\nnStat: 1\n.Ack: 6\nnStat: 1\n");
     burn_sec = 0;
 }
