@@ -36,6 +36,7 @@ struct Model {
     // columns of it went out already (a prompt flushed before its answer).
     bool dirty[kScreenRows];
     int emitted[kScreenRows];
+    int extent[kScreenRows];  // columns up to the last one written (blanks written count)
     Stream source = Stream::Out;
 
     Model() {
@@ -43,6 +44,7 @@ struct Model {
             for (Cell& c : r) c = Cell{' ', kNormalAttr};
         std::fill(std::begin(dirty), std::end(dirty), false);
         std::fill(std::begin(emitted), std::end(emitted), 0);
+        std::fill(std::begin(extent), std::end(extent), 0);
     }
 };
 
@@ -158,9 +160,10 @@ void devClear(int r0, int c0, int r1, int c1, std::uint8_t attr) {
 
 // ---- plain writer ----
 
+// Where the row's text ends: its last written column, or its last non-blank.
 int lastText(int row) {
     int end = kScreenCols;
-    while (end > 0 && gModel.cells[row][end - 1].ch == ' ') --end;
+    while (end > gModel.extent[row] && gModel.cells[row][end - 1].ch == ' ') --end;
     return end;
 }
 
@@ -176,6 +179,7 @@ void emitRow(int row, bool force) {
     if (any) m.out += '\n';
     m.dirty[row] = false;
     m.emitted[row] = 0;
+    m.extent[row] = 0;
     if (m.out.size() >= kFlushAt) writeOut();
 }
 
@@ -226,6 +230,7 @@ void leaveRow(int row, bool newline) {
     } else {  // standard error went out as it came; nothing of it belongs in the log
         m.dirty[row] = false;
         m.emitted[row] = 0;
+        m.extent[row] = 0;
     }
 }
 
@@ -236,8 +241,10 @@ void scrollUp() {
     for (Cell& c : m.cells[kLastRow]) c = Cell{' ', kNormalAttr};
     std::copy(m.dirty + 1, m.dirty + kScreenRows, m.dirty);
     std::copy(m.emitted + 1, m.emitted + kScreenRows, m.emitted);
+    std::copy(m.extent + 1, m.extent + kScreenRows, m.extent);
     m.dirty[kLastRow] = false;
     m.emitted[kLastRow] = 0;
+    m.extent[kLastRow] = 0;
     if (m.tty && m.render) devScroll();
 }
 
@@ -261,6 +268,7 @@ void setCell(std::uint8_t ch, std::uint8_t attr) {
         if (m.render) devDraw(m.row, m.col);
     } else if (m.source == Stream::Out) {
         m.dirty[m.row] = true;
+        m.extent[m.row] = std::max(m.extent[m.row], m.col + 1);
     } else {
         m.emitted[m.row] = std::max(m.emitted[m.row], m.col + 1);
     }
@@ -370,6 +378,7 @@ void screenClear(int r0, int c0, int r1, int c1, std::uint8_t attr) {
     for (int r = r0; r <= r1; ++r) {
         if (!m.tty && m.dirty[r]) emitRow(r, false);  // a log keeps what is cleared away
         for (int c = c0; c <= c1; ++c) m.cells[r][c] = Cell{' ', attr};
+        if (c1 + 1 >= m.extent[r]) m.extent[r] = std::min(m.extent[r], c0);
     }
     if (m.tty) devClear(r0, c0, r1, c1, attr);
 }

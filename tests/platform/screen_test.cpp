@@ -63,10 +63,10 @@ TEST(ScreenText, TextOverwrittenInPlaceReachesTheLogOnceWithItsFinalState) {
     EXPECT_EQ(term.out(), "Progress: 100% done\n");
 }
 
-TEST(ScreenText, EmptyLinesReachTheLog) {
+TEST(ScreenText, EmptyLinesAndWrittenBlanksReachTheLog) {
     test::FakeTerminal term;
-    conPrintf("a\n\n\nb\n");
-    EXPECT_EQ(term.out(), "a\n\n\nb\n");
+    conPrintf("a\n\n\nb   \n");
+    EXPECT_EQ(term.out(), "a\n\n\nb   \n");
 }
 
 TEST(ScreenText, StandardErrorGoesToItsOwnStreamAsItComes) {
