@@ -12,6 +12,8 @@ class PosixTerminal : public Terminal {
     // Keys and lines come from `in`; fd 1 and 2 of write() go to `out` and `err`.
     PosixTerminal(int in, int out, int err);
 
+    // The Terminal contract; keys put `in` in non-canonical mode without echo, lines in
+    // canonical mode with echo; Ctrl-C raises the interrupt in both.
     bool outputIsTerminal() override;
     bool errorIsTerminal() override;
     void write(int fd, const char* data, std::size_t n) override;
@@ -33,10 +35,10 @@ class PosixTerminal : public Terminal {
     int in_;
     int out_;
     int err_;
-    bool inTty_;
-    bool ended_ = false;
-    Mode mode_ = Mode::Untouched;
-    termios saved_{};
+    bool inTty_;                   // `in` is a terminal whose modes we switch
+    bool ended_ = false;           // the input has ended; it stays ended
+    Mode mode_ = Mode::Untouched;  // the mode `in` is in now
+    termios saved_{};              // the modes as found, for restore()
 };
 
 }  // namespace platform

@@ -1,10 +1,13 @@
 // Keys and lines from a real terminal device (a pseudo-terminal).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "platform/console.h"
 #include "platform/posix_terminal.h"
 #include "support/pty.h"
 
@@ -111,6 +114,42 @@ TEST(PipeKeys, EndOfInputEndsLinesAndKeysWithoutBlocking) {
     EXPECT_EQ(t.readKey().code, -1);
     EXPECT_EQ(t.readKey().code, -1);
     close(fds[0]);
+}
+
+}  // namespace
+
+namespace {
+
+void restoreAndEnd(int) {
+    platform::restoreTerminal();
+    _exit(3);
+}
+
+// A process that drew on a terminal and switched it to key mode, ended by a signal.
+TEST_F(PtyKeys, ASignalHandlerPutsModesAndScreenBack) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+        platform::setTerminal(&t);
+        platform::conPrintf("drawn\n   x");
+        platform::keyWaiting();
+        signal(SIGTERM, restoreAndEnd);
+        raise(SIGTERM);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    termios now{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &now), 0);
+    EXPECT_EQ(now.c_lflag, found.c_lflag);
+    std::string shown = pty.drain();
+    EXPECT_NE(shown.find("\033[1;25r"), std::string::npos);  // the model took the screen
+    // Then, at the end: plain attributes, the whole screen scrolls again, the cursor shows,
+    // standing on a fresh line below the text (the device may turn the line feed into CR LF).
+    EXPECT_NE(shown.find("\030\033[0m\033[r\033[?25h\033[2;5H\r"), std::string::npos);
+    EXPECT_EQ(shown.back(), '\n');
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ class FakeTerminal : public platform::Terminal {
     // How often restore() was called.
     int restores() const { return restores_; }
 
+    // The Terminal side, as the screen model and the keyboard use it.
     bool outputIsTerminal() override { return tty_; }
     bool errorIsTerminal() override { return tty_; }
     void write(int fd, const char* data, std::size_t n) override;
