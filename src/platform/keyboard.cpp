@@ -11,6 +11,11 @@ bool keyWaiting() {
     return terminal().keyWaiting();
 }
 
+int keyFd() {
+    screenFlush(false);
+    return terminal().keyFd();
+}
+
 Key readKey() {
     screenFlush(true);
     return terminal().readKey();

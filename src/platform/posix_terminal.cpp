@@ -152,6 +152,11 @@ bool PosixTerminal::keyWaiting() {
     return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+int PosixTerminal::keyFd() {
+    setMode(Mode::Keys);
+    return in_;
+}
+
 Key PosixTerminal::readKey() {
     setMode(Mode::Keys);
     unsigned char c = 0;

@@ -18,6 +18,7 @@ class PosixTerminal : public Terminal {
     bool errorIsTerminal() override;
     void write(int fd, const char* data, std::size_t n) override;
     bool keyWaiting() override;
+    int keyFd() override;
     Key readKey() override;
     bool readLine(char* buf, std::size_t size) override;
     bool echoesLines() override;

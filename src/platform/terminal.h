@@ -19,6 +19,8 @@ class Terminal {
     virtual void write(int fd, const char* data, std::size_t n) = 0;
     // True when a key (or the end of input) is waiting; never blocks.
     virtual bool keyWaiting() = 0;
+    // The descriptor keys arrive on, in key mode; -1 when there is none.
+    virtual int keyFd() = 0;
     // Blocks (sleeping) for one key; code -1 at end of input.
     virtual Key readKey() = 0;
     // Blocks for one line without its line feed, cut to size-1; false at end of input.

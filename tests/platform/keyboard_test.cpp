@@ -1,5 +1,6 @@
 // Keys and lines from a real terminal device (a pseudo-terminal).
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -82,7 +83,11 @@ TEST_F(PtyKeys, LinesAreCanonicalWithEchoAndCutToFit) {
 TEST_F(PtyKeys, ModesKeepCtrlCAndAreRestored) {
     PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
     termios now{};
-    EXPECT_FALSE(t.keyWaiting());  // key mode from here on
+    pollfd p{t.keyFd(), POLLIN, 0};  // key mode from here on: one key makes it ready
+    EXPECT_EQ(p.fd, pty.slave());
+    pty.type("k");
+    EXPECT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_EQ(t.readKey().code, 'k');
     ASSERT_EQ(tcgetattr(pty.slave(), &now), 0);
     EXPECT_TRUE(now.c_lflag & ISIG);
     EXPECT_FALSE(now.c_lflag & (ICANON | ECHO));

@@ -65,6 +65,7 @@ class FakeTerminal : public platform::Terminal {
     bool errorIsTerminal() override { return tty_; }
     void write(int fd, const char* data, std::size_t n) override;
     bool keyWaiting() override;
+    int keyFd() override { return -1; }  // scripted keys come from no descriptor
     platform::Key readKey() override;
     bool readLine(char* buf, std::size_t size) override;
     bool echoesLines() override { return false; }
