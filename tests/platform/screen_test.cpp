@@ -145,6 +145,23 @@ TEST(TerminalWriter, DrawsWithEscapeSequencesAndRestoresAtTheEnd) {
     EXPECT_EQ(term.restores(), 1);
 }
 
+TEST(TerminalWriter, ClearsAndScrollsWithSequences) {
+    test::FakeTerminal term(true);
+    platform::screenClear(21, 0, 24, 79, 0x07);
+    platform::screenClear(4, 16, 4, 20, 0x07);
+    platform::screenClear(6, 0, 6, 1, 0x70);  // reverse blanks are drawn, not erased
+    platform::conFlush();
+    const std::string& o = term.out();
+    EXPECT_NE(o.find("\033[22;1H\033[2K\033[23;1H\033[2K"), std::string::npos);
+    EXPECT_NE(o.find("\033[5;17H\033[5X"), std::string::npos);
+    EXPECT_NE(o.find("\033[7;1H\033[0;7m  "), std::string::npos);
+    term.clearOutput();
+    for (int i = 0; i < 25; ++i) conPrintf("%d\n", i);
+    EXPECT_NE(term.out().find("\033[25;1H\n"), std::string::npos);  // one scroll
+    EXPECT_EQ(term.rowText(23), "24");
+    EXPECT_EQ(term.out().find('\t'), std::string::npos);
+}
+
 TEST(TerminalWriter, WritesNoEscapeSequenceToAPlainOutput) {
     test::FakeTerminal term(false);
     conPrintf("a\n");
