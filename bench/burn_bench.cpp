@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,8 +51,11 @@ double cpuSeconds() {
            double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
+std::vector<pid_t> runningSims;  // stopped on the way out, whichever way that is
+
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "bench_burn: %s\n", why.c_str());
+    for (pid_t pid : runningSims) kill(pid, SIGTERM);
     std::exit(1);
 }
 
@@ -86,8 +90,12 @@ struct Sim {
         options.insert(options.begin(), {"--trace", trace});
         std::string err;
         if (!qsim::startSim(QUENDAR_SIM_BIN, options, proc, err)) fail("quendar-sim: " + err);
+        runningSims.push_back(proc.pid);
     }
-    ~Sim() { qsim::stopSim(proc, SIGTERM); }
+    ~Sim() {
+        std::erase(runningSims, proc.pid);
+        qsim::stopSim(proc, SIGTERM);
+    }
 };
 
 // Opens the link in-process as quendar does (handshake included).
@@ -133,13 +141,18 @@ BurnTiming timedBurn(const std::string& image) {
     return {now() - t0, cpuSeconds() - c0};
 }
 
+// Packets of a burn of `words` words: 512 bytes a packet, never fewer than two.
+std::size_t burnPacketCount(std::size_t words) {
+    const std::size_t packets = (words * 4 + kPacketDataBytes - 1) / kPacketDataBytes;
+    return packets == 1 ? 2 : packets;
+}
+
 // The same packets, written and answered with nothing but write, poll and read.
 double minimalLoopSeconds(const std::string& line, const std::vector<std::uint32_t>& program) {
     const int fd = qsim::openLine(line);
     if (fd < 0 || !qsim::wakeTarget(fd, 5000)) fail("minimal loop: no handshake");
     const std::size_t total = program.size() * 4;
-    std::size_t packets = (total + kPacketDataBytes - 1) / kPacketDataBytes;
-    if (packets == 1) packets = 2;
+    const std::size_t packets = burnPacketCount(program.size());
     std::vector<std::vector<std::uint8_t>> wire;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(program.data());
     for (std::size_t i = 0, at = 0; i < packets; ++i) {
@@ -218,14 +231,20 @@ int main(int argc, char** argv) {
                     t.elapsed, t.cpu / t.elapsed);
     }
     {
+        // Taken in turns, twice each, the faster of each counting: neither side profits from
+        // going second on a warmed-up simulator.
         Sim sim(dir + "/free", {});
-        connect(sim, dir);
-        const BurnTiming t = timedBurn(image);
-        Reset_IO(0);
+        double ours = 0, theirs = 0;
         int packets = 0;
-        burnLineBytes(sim.trace, packets);
-        const double minimal = minimalLoopSeconds(sim.proc.path, program);
-        const double ours = packets / t.elapsed, theirs = packets / minimal;
+        for (int round = 0; round < 2; ++round) {
+            theirs = std::max(theirs, 1.0 / minimalLoopSeconds(sim.proc.path, program));
+            connect(sim, dir);
+            ours = std::max(ours, 1.0 / timedBurn(image).elapsed);
+            Reset_IO(0);
+        }
+        packets = int(burnPacketCount(program.size()));
+        ours *= packets;
+        theirs *= packets;
         std::printf(
             "(c) unpaced: quendar %.0f packets/s / minimal loop %.0f packets/s = %.3f   "
             "(target >= 0.9)\n",

@@ -2,6 +2,7 @@
 // command line; its exit status and messages, the packets the board saw and what it holds.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -25,7 +26,10 @@ class BurnRoad : public ::testing::Test {
             options.push_back("--fault");
             options.push_back(f);
         }
-        sim = std::make_unique<e2e::Sim>(dir.path("."), options);
+        // A board of its own each time: a fresh trace and no state from an earlier one.
+        const std::string home = dir.path("sim" + std::to_string(++sims));
+        std::filesystem::create_directories(home);
+        sim = std::make_unique<e2e::Sim>(home, options);
         ASSERT_TRUE(sim->ok()) << sim->error();
     }
     std::string image(bool hex, std::uint32_t words = kProgramWords) {
@@ -48,6 +52,7 @@ class BurnRoad : public ::testing::Test {
 
     test::TempDir dir;
     std::unique_ptr<e2e::Sim> sim;
+    int sims = 0;
 };
 
 TEST_F(BurnRoad, BurnsBothKindsAndTheBoardHoldsTheProgram) {
@@ -94,16 +99,26 @@ TEST_F(BurnRoad, MissingFile) {
 }
 
 struct FaultCase {
-    const char* fault;
+    const char* name;  // the fault, as quendar-sim takes it
     int exitStatus;
     std::vector<int> burnPackets;  // the burn packets the board received
+    bool stored;                   // the board took the whole burn (only its answer was spoiled)
 };
+
+// "nak@3" as a test name: nak_at_3.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.name ? info.param.name : "";
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
 
 class BurnRoadFault : public BurnRoad, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(BurnRoadFault, IsReportedAndNothingFollows) {
     const FaultCase& c = GetParam();
-    start({c.fault});
+    start({c.name});
     const std::string file = image(true);
     const e2e::Run run = burn(file);
     EXPECT_EQ(run.status, c.exitStatus) << run.out << run.err;
@@ -112,22 +127,26 @@ TEST_P(BurnRoadFault, IsReportedAndNothingFollows) {
     EXPECT_EQ(reported, c.exitStatus != 0) << run.out;
     EXPECT_EQ(burnCommands(), c.burnPackets) << sim->trace();
     sim->stop();
-    EXPECT_EQ(sim->statusField("size"), c.exitStatus == 0 ? kProgramWords : 0);
+    EXPECT_EQ(sim->statusField("size"), c.stored ? kProgramWords : 0);
 }
 
 const std::vector<int> kAll = {BURN_FIRST, BURN_NEXT, BURN_LAST};
 INSTANTIATE_TEST_SUITE_P(
     Faults, BurnRoadFault,
-    ::testing::Values(FaultCase{"nak@2", 1, {BURN_FIRST}},
-                      FaultCase{"nak@3", 1, {BURN_FIRST, BURN_NEXT}}, FaultCase{"nak@4", 1, kAll},
-                      FaultCase{"silent@2", 1, {BURN_FIRST}},
-                      FaultCase{"silent@3", 1, {BURN_FIRST, BURN_NEXT}},
-                      FaultCase{"late@3", 1, {BURN_FIRST, BURN_NEXT}},
-                      FaultCase{"corrupt@2", 1, {BURN_FIRST}}, FaultCase{"corrupt@4", 1, kAll},
-                      FaultCase{"stray@2", 0, kAll}, FaultCase{"stray@3", 0, kAll},
-                      FaultCase{"stray@4", 0, kAll},
+    ::testing::Values(FaultCase{"nak@2", 1, {BURN_FIRST}, false},
+                      FaultCase{"nak@3", 1, {BURN_FIRST, BURN_NEXT}, false},
+                      FaultCase{"nak@4", 1, kAll, false},
+                      FaultCase{"silent@2", 1, {BURN_FIRST}, false},
+                      FaultCase{"silent@3", 1, {BURN_FIRST, BURN_NEXT}, false},
+                      FaultCase{"late@3", 1, {BURN_FIRST, BURN_NEXT}, false},
+                      FaultCase{"corrupt@2", 1, {BURN_FIRST}, false},
+                      // The board burned it all and only the last ACK was spoiled: still a
+                      // failure for quendar, which cannot know better.
+                      FaultCase{"corrupt@4", 1, kAll, true}, FaultCase{"stray@2", 0, kAll, true},
+                      FaultCase{"stray@3", 0, kAll, true}, FaultCase{"stray@4", 0, kAll, true},
                       // A short status answer at start-up is not the burn's business.
-                      FaultCase{"short@1", 0, kAll}, FaultCase{"short@3", 0, kAll}));
+                      FaultCase{"short@1", 0, kAll, true}, FaultCase{"short@3", 0, kAll, true}),
+    caseName<FaultCase>);
 
 struct BrokenImage {
     const char* name;
@@ -178,6 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenImage{"four sections", "Error - unexpected end of file -1 .", 0},
                       BrokenImage{"size larger than its data",
                                   "Error - unexpected end of file -1 .", 1},
-                      BrokenImage{"malformed hex pair", "Error - not a hex pair: ", 1}));
+                      BrokenImage{"malformed hex pair", "Error - not a hex pair: ", 1}),
+    caseName<BrokenImage>);
 
 }  // namespace
