@@ -36,3 +36,14 @@ struct ARGS {
     std::int16_t debug;            // -d#: debug level, negative is off
     char lineDevice[kArgTextSize]; // -l#: serial line device; wins over -s# and the file
 };
+
+// Writes the defaults "QUENDAR.CNF" into confFile, "QND.DMP" into dumpFile and "QUENDAR" into
+// header; touches nothing else.
+void Config_IO(ARGS* a);
+// Resets the other fields to their defaults, reads the options of argv[1] to argv[argc-1]
+// (unknown ones and bad values pass silently, long values are cut to fit), brings header to
+// exactly 19 characters and, when debug is 0 or more, writes the settings print-out to
+// standard error.
+void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv);
+// Writes the usage text to standard output: the first line always, the rest unless debug is 0.
+void printUsage(const ARGS* a);

@@ -30,19 +30,33 @@ struct OFP_STATUS {
     std::int32_t dBankAddr;    // data EEPROM bank address
     std::uint32_t dStartAddr;  // first address of the data EEPROM
     std::int32_t dType;        // data EEPROM type
-    std::int32_t spare1;
-    std::int32_t spare2;
+    std::int32_t spare1;       // reserved
+    std::int32_t spare2;       // reserved
 };
 static_assert(sizeof(OFP_STATUS) == 96);
+static_assert(offsetof(OFP_STATUS, version) == 0);
+static_assert(offsetof(OFP_STATUS, release) == 4);
 static_assert(offsetof(OFP_STATUS, width) == 8);
+static_assert(offsetof(OFP_STATUS, pageSize) == 12);
+static_assert(offsetof(OFP_STATUS, totalBytes) == 16);
 static_assert(offsetof(OFP_STATUS, map) == 20);
+static_assert(offsetof(OFP_STATUS, startAddr) == 24);
 static_assert(offsetof(OFP_STATUS, type) == 28);
 static_assert(offsetof(OFP_STATUS, active) == 32);
+static_assert(offsetof(OFP_STATUS, promAvail) == 36);
+static_assert(offsetof(OFP_STATUS, codeAddr) == 40);
 static_assert(offsetof(OFP_STATUS, start) == 44);
+static_assert(offsetof(OFP_STATUS, size) == 48);
 static_assert(offsetof(OFP_STATUS, build_ID) == 52);
+static_assert(offsetof(OFP_STATUS, checksum) == 56);
 static_assert(offsetof(OFP_STATUS, sChecksum) == 60);
 static_assert(offsetof(OFP_STATUS, dWidth) == 64);
+static_assert(offsetof(OFP_STATUS, dPageSize) == 68);
+static_assert(offsetof(OFP_STATUS, dTotalBytes) == 72);
+static_assert(offsetof(OFP_STATUS, dBankAddr) == 76);
 static_assert(offsetof(OFP_STATUS, dStartAddr) == 80);
+static_assert(offsetof(OFP_STATUS, dType) == 84);
+static_assert(offsetof(OFP_STATUS, spare1) == 88);
 static_assert(offsetof(OFP_STATUS, spare2) == 92);
 
 // One region of the target's address space.

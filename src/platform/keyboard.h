@@ -15,6 +15,9 @@ struct Key {
 
 // True when readKey() would return at once (a key, or the end of input, is waiting).
 bool keyWaiting();
+// The descriptor keys arrive on, switched to key mode, for a poll() that also watches other
+// descriptors; -1 when keys come from no descriptor (poll() then skips the entry).
+int keyFd();
 // Waits (sleeping, never spinning) for one key; end of input counts as a key with code -1.
 Key readKey();
 // Reads one command line in canonical mode with echo and the terminal's line editing into

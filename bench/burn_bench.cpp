@@ -1,0 +1,246 @@
+// The burn benchmark: quendar's burn against quendar-sim, as ratios measured in one run.
+//   (a) elapsed time of a burn on a paced line over its line-time bound (bytes both ways at
+//       11 bits a byte and 115200 bit/s, plus the board's write time per packet)
+//   (b) quendar's CPU seconds over the elapsed seconds of that burn
+//   (c) unpaced: quendar's packets per second over those of a minimal loop that writes the
+//       same packets and reads one byte over the same pseudo-terminal
+//   (d) peak memory (max RSS) of the quendar program for a 1K-word and a 1M-word image
+//
+//   bench_burn [--words N] [--burn-ms N]     (defaults: 65536 words, 2 ms)
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/args.h"
+#include "link/comm.h"
+#include "ofpwrite.h"
+#include "sim/client/simclient.h"
+#include "target/packet.h"
+#include "target/transfer.h"
+
+extern char** environ;
+
+namespace {
+
+double now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+double cpuSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+[[noreturn]] void fail(const std::string& why) {
+    std::fprintf(stderr, "bench_burn: %s\n", why.c_str());
+    std::exit(1);
+}
+
+// Five sections, the fifth the program of `words` words; returns the program's words too.
+std::vector<std::uint32_t> writeImage(const std::string& path, std::uint32_t words) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) fail("cannot write " + path);
+    OfpWriter w = ofpWriter(f, false);
+    const std::uint32_t small[4][2] = {
+        {0x809800, 16}, {0x809C00, 8}, {0x809D00, 4}, {0x809E00, 32}};
+    for (const auto& s : small) {
+        ofpPutSectionHead(w, s[1], s[0]);
+        for (std::uint32_t k = 0; k < s[1]; ++k) ofpPutWord(w, ofpPatternWord(s[0], k));
+    }
+    std::vector<std::uint32_t> program;
+    program.reserve(words);
+    ofpPutSectionHead(w, words, 0x1000);
+    for (std::uint32_t k = 0; k < words; ++k) {
+        program.push_back(ofpPatternWord(0x1000, k));
+        ofpPutWord(w, program.back());
+    }
+    ofpPutWord(w, 0);
+    if (!ofpFinish(w)) fail("cannot write " + path);
+    std::fclose(f);
+    return program;
+}
+
+struct Sim {
+    qsim::SimProcess proc;
+    std::string trace;
+    Sim(const std::string& dir, std::vector<std::string> options) : trace(dir + "/trace.txt") {
+        options.insert(options.begin(), {"--trace", trace});
+        std::string err;
+        if (!qsim::startSim(QUENDAR_SIM_BIN, options, proc, err)) fail("quendar-sim: " + err);
+    }
+    ~Sim() { qsim::stopSim(proc, SIGTERM); }
+};
+
+// Opens the link in-process as quendar does (handshake included).
+void connect(const Sim& sim, const std::string& dir) {
+    ARGS args{};
+    std::snprintf(args.confFile, sizeof args.confFile, "%s/none.cnf", dir.c_str());
+    std::snprintf(args.lineDevice, sizeof args.lineDevice, "%s", sim.proc.path.c_str());
+    args.QUIET = 1;
+    args.debug = -1;
+    if (Init_IO(&args) != 1) fail("no handshake with quendar-sim");
+}
+
+// Bytes both ways of the burn packets in the trace: what the board received and answered.
+long long burnLineBytes(const std::string& tracePath, int& packets) {
+    std::ifstream in(tracePath);
+    std::string line;
+    std::vector<int> burnNumbers;
+    long long bytes = 0;
+    packets = 0;
+    const std::regex rx("^rx ([0-9]+) BURN_[A-Z]+\\([0-9]+\\) len=([0-9]+)");
+    const std::regex tx("^tx ([0-9]+) bytes=([0-9A-F]*)");
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_search(line, m, rx)) {
+            burnNumbers.push_back(std::stoi(m[1]));
+            bytes += std::stoll(m[2]);
+            ++packets;
+        } else if (std::regex_search(line, m, tx) && !burnNumbers.empty() &&
+                   std::stoi(m[1]) == burnNumbers.back()) {
+            bytes += std::ssize(m[2].str()) / 2;
+        }
+    }
+    return bytes;
+}
+
+struct BurnTiming {
+    double elapsed, cpu;
+};
+
+BurnTiming timedBurn(const std::string& image) {
+    const double c0 = cpuSeconds(), t0 = now();
+    if (burnOfp(image.c_str(), 1, 1, -1) != 0) fail("the burn failed");
+    return {now() - t0, cpuSeconds() - c0};
+}
+
+// The same packets, written and answered with nothing but write, poll and read.
+double minimalLoopSeconds(const std::string& line, const std::vector<std::uint32_t>& program) {
+    const int fd = qsim::openLine(line);
+    if (fd < 0 || !qsim::wakeTarget(fd, 5000)) fail("minimal loop: no handshake");
+    const std::size_t total = program.size() * 4;
+    std::size_t packets = (total + kPacketDataBytes - 1) / kPacketDataBytes;
+    if (packets == 1) packets = 2;
+    std::vector<std::vector<std::uint8_t>> wire;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(program.data());
+    for (std::size_t i = 0, at = 0; i < packets; ++i) {
+        const std::size_t n =
+            i + 1 == packets ? total - at : std::min<std::size_t>(512, total - at);
+        const int command = i == 0 ? BURN_FIRST : i + 1 == packets ? BURN_LAST : BURN_NEXT;
+        wire.push_back(qsim::packetBytes(command, 0, 0, {bytes + at, bytes + at + n}));
+        at += n;
+    }
+    const double t0 = now();
+    for (const std::vector<std::uint8_t>& p : wire) {
+        if (!qsim::sendBytes(fd, p.data(), p.size())) fail("minimal loop: write failed");
+        std::uint8_t ack = 0;
+        pollfd pfd{fd, POLLIN, 0};
+        while (read(fd, &ack, 1) != 1) poll(&pfd, 1, 1000);
+        if (ack != ACK) fail("minimal loop: no ACK");
+    }
+    const double seconds = now() - t0;
+    close(fd);
+    return seconds;
+}
+
+// Runs the quendar program on the burn road; its max RSS in kilobytes.
+long peakKilobytes(const std::string& line, const std::string& image) {
+    std::string l = "-l" + line, p = "-p" + image, q = "-q";
+    char* argv[] = {const_cast<char*>(QUENDAR_BIN), l.data(), p.data(), q.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    if (posix_spawn(&pid, QUENDAR_BIN, &fa, nullptr, argv, environ) != 0)
+        fail("cannot run quendar");
+    posix_spawn_file_actions_destroy(&fa);
+    int status = 0;
+    rusage ru{};
+    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail("quendar's burn of " + image + " failed");
+    return ru.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::uint32_t words = 65536;
+    int burnMs = 2;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--words") == 0)
+            words = std::uint32_t(std::atol(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--burn-ms") == 0)
+            burnMs = std::atoi(argv[i + 1]);
+        else
+            fail(std::string("unknown option ") + argv[i]);
+    }
+    std::string dir = (std::filesystem::temp_directory_path() / "quendar-bench-XXXXXX").string();
+    if (!mkdtemp(dir.data())) fail("mkdtemp");
+    const std::string image = dir + "/bench.bin";
+    const std::vector<std::uint32_t> program = writeImage(image, words);
+
+    std::printf("burn of a %u-word program section\n", unsigned(words));
+    std::filesystem::create_directories(dir + "/paced");
+    std::filesystem::create_directories(dir + "/free");
+    {
+        Sim sim(dir + "/paced", {"--pace", "--burn-ms", std::to_string(burnMs)});
+        connect(sim, dir);
+        const BurnTiming t = timedBurn(image);
+        Reset_IO(0);
+        int packets = 0;
+        const long long bytes = burnLineBytes(sim.trace, packets);
+        const double bound = double(bytes) * 11.0 / 115200.0 + packets * burnMs / 1000.0;
+        std::printf(
+            "(a) paced line, %d ms write time per packet: elapsed %.3f s / line-time bound "
+            "%.3f s (%lld bytes both ways, %d packets) = %.4f   (target <= 1.01)\n",
+            burnMs, t.elapsed, bound, bytes, packets, t.elapsed / bound);
+        std::printf("(b) quendar CPU %.3f s / elapsed %.3f s = %.4f   (target <= 0.01)\n", t.cpu,
+                    t.elapsed, t.cpu / t.elapsed);
+    }
+    {
+        Sim sim(dir + "/free", {});
+        connect(sim, dir);
+        const BurnTiming t = timedBurn(image);
+        Reset_IO(0);
+        int packets = 0;
+        burnLineBytes(sim.trace, packets);
+        const double minimal = minimalLoopSeconds(sim.proc.path, program);
+        const double ours = packets / t.elapsed, theirs = packets / minimal;
+        std::printf(
+            "(c) unpaced: quendar %.0f packets/s / minimal loop %.0f packets/s = %.3f   "
+            "(target >= 0.9)\n",
+            ours, theirs, ours / theirs);
+
+        const std::string small = dir + "/small.bin", large = dir + "/large.bin";
+        writeImage(small, 1024);
+        writeImage(large, 1 << 20);
+        const long smallKb = peakKilobytes(sim.proc.path, small);
+        const long largeKb = peakKilobytes(sim.proc.path, large);
+        std::printf(
+            "(d) peak memory: 1K-word image %ld KB, 1M-word image %ld KB, ratio %.3f   "
+            "(target <= 1.10)\n",
+            smallKb, largeKb, double(largeKb) / double(smallKb));
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,90 @@
+// quendar: the start sequence, the two roads (burn or command loop) and every way out.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "frame/args.h"
+#include "frame/records.h"
+#include "frame/startup.h"
+#include "frame/uttime1.h"
+#include "link/comm.h"
+#include "link/io.h"
+#include "platform/console.h"
+#include "platform/terminal.h"
+
+namespace {
+
+// What every way out must undo before the process ends; async-signal-safe calls only.
+void releaseAll() {
+    Reset_IO(0);
+    platform::restoreTerminal();
+}
+
+// Ctrl-C ends the program at once, whatever it was doing, with exit code 1.
+void ctrlc_exit(int /*sig*/) {
+    releaseAll();
+    _exit(1);
+}
+
+// SIGTERM and SIGHUP: undo, then end by the signal as the sender expects.
+void end_by_signal(int sig) {
+    releaseAll();
+    raise(sig);  // the handler was reset: this ends the process once the handler returns
+}
+
+bool installHandler(int sig, void (*handler)(int), int flags) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = flags;
+    return sigaction(sig, &sa, nullptr) == 0;
+}
+
+// The run with the target: the link is opened and the board woken, its status read and the
+// memory map seeded from it; then the burn of args.burnFile, or the command loop.
+int runWithTarget(ARGS& args, [[maybe_unused]] const char* heading) {
+    if (!installHandler(SIGINT, ctrlc_exit, 0)) {
+        platform::conPrintf("\nCould not establish Ctrl-C handler\n");
+        return 1;
+    }
+    if (Init_IO(&args) == 0) {
+        platform::conPrintf("...Exit: failed start-up handshake ...");
+        Reset_IO(0);
+        return 1;
+    }
+    // The boot loader needs a moment after its acknowledge before the first packet.
+    _dostime_t start;
+    _dos_gettime(&start);
+    wait_since(start, 0.2f);
+
+    int error = 0;
+    // Steps with the target (status query, map seeding, burn or command loop) go here.
+    OFP_STATUS status{};  // zeros unless the target answers: the map then stays empty
+    seedMemMap(&args.mem, &status);
+    platform::errPrintf("quendar: the target protocol is not built into this version\n");
+
+    Reset_IO(0);
+    return error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    installHandler(SIGTERM, end_by_signal, SA_RESETHAND);
+    installHandler(SIGHUP, end_by_signal, SA_RESETHAND);
+
+    ARGS args{};
+    Config_IO(&args);
+    extractArgs(&args, static_cast<std::int16_t>(std::min(argc, 32767)), argv);
+
+    char heading[kHeadingSize];
+    buildHeading(heading, args.header);
+
+    if (args.HELP) {
+        printUsage(&args);
+        return 0;
+    }
+    return runWithTarget(args, heading);
+}

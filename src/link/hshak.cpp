@@ -1,0 +1,59 @@
+// The start-up handshake that catches the target's boot loader.
+#include "link/hshak.h"
+
+#include <cstdlib>
+
+#include "frame/uttime1.h"
+#include "link/comm.h"
+#include "link/io.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr char kPattern[] = {'C', 'X', 'C', 'X', 'C'};
+constexpr char kAck = 0x06;
+constexpr float kTimeout = 10.0f;
+constexpr float kSpacing = 0.1f;
+
+}  // namespace
+
+std::int16_t Send_startup_bytes(const COM_PORT_TYPE* port, std::int16_t debug) {
+    if (debug > 0) {
+        platform::conPrintf("\n... Sending handshake pattern (%4.1f sec timeout) ...",
+                            static_cast<double>(kTimeout));
+    }
+    _dostime_t start;
+    _dos_gettime(&start);
+    _dostime_t attempt = start;
+    char answer = 0;
+    bool acked = false;
+    do {
+        if (platform::keyWaiting()) {
+            platform::Key k = platform::readKey();
+            if (!k.extended && k.code == platform::kEscKey) {
+                Reset_IO(0);
+                std::exit(1);
+            }
+        }
+        RS232_xmit_bytes(kPattern, sizeof kPattern);
+        if (RS232_rec_bytes(&answer, 1, 0.0f) != 0) {
+            if (answer == kAck) {
+                acked = true;
+            } else {
+                // Whatever else the target sent goes with the emptied ring.
+                config_rs232(port);
+            }
+        }
+        // The next attempt starts 0.1 s after this one started.
+        attempt = wait_since(attempt, kSpacing);
+    } while (!acked && TimeDiff(start, attempt) < kTimeout);
+    if (acked) {
+        if (debug > 0)
+            platform::conPrintf("\n... Received Acknowledge %2X Hex ...",
+                                static_cast<unsigned>(static_cast<unsigned char>(answer)));
+        return 1;
+    }
+    if (debug > 0) platform::conPrintf("\n... Startup time out: no good acknowledge.\n");
+    return 0;
+}

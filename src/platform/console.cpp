@@ -1,0 +1,53 @@
+// Console text through the screen model.
+#include "platform/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "platform/screen.h"
+
+namespace platform {
+namespace {
+
+int vprint(Stream s, const char* fmt, va_list ap) {
+    char small[512];
+    va_list copy;
+    va_copy(copy, ap);
+    int n = std::vsnprintf(small, sizeof small, fmt, copy);
+    va_end(copy);
+    if (n < 0) return n;
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        screenText(s, small, static_cast<std::size_t>(n));
+    } else {
+        std::string big(static_cast<std::size_t>(n) + 1, '\0');
+        std::vsnprintf(big.data(), big.size(), fmt, ap);
+        screenText(s, big.data(), static_cast<std::size_t>(n));
+    }
+    screenFlush(false);
+    return n;
+}
+
+}  // namespace
+
+int conPrintf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vprint(Stream::Out, fmt, ap);
+    va_end(ap);
+    return n;
+}
+
+int errPrintf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vprint(Stream::Err, fmt, ap);
+    va_end(ap);
+    return n;
+}
+
+void conFlush() {
+    screenFlush(false);
+}
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// The keyboard on the installed terminal; the screen is brought up to date before each wait.
+#include "platform/keyboard.h"
+
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+namespace platform {
+
+bool keyWaiting() {
+    screenFlush(false);
+    return terminal().keyWaiting();
+}
+
+int keyFd() {
+    screenFlush(false);
+    return terminal().keyFd();
+}
+
+Key readKey() {
+    screenFlush(true);
+    return terminal().readKey();
+}
+
+bool readLine(char* buf, std::size_t size) {
+    screenFlush(true);
+    Terminal& t = terminal();
+    if (!t.readLine(buf, size)) return false;
+    screenEcho(buf, t.echoesLines());
+    screenFlush(false);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,205 @@
+// Keys, lines and output on POSIX file descriptors.
+#include "platform/posix_terminal.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+// PC keyboard codes for the extended keys a terminal sends as sequences; 0 for the others.
+enum : int {
+    kHome = 71,
+    kUp = 72,
+    kPgUp = 73,
+    kLeft = 75,
+    kRight = 77,
+    kEnd = 79,
+    kDown = 80,
+    kPgDn = 81,
+    kIns = 82,
+    kDel = 83,
+    kF1 = 59,
+    kF6 = 64,
+    kF11 = 133,
+    kF12 = 134,
+};
+
+int finalKey(unsigned char final) {
+    switch (final) {
+        case 'A':
+            return kUp;
+        case 'B':
+            return kDown;
+        case 'C':
+            return kRight;
+        case 'D':
+            return kLeft;
+        case 'H':
+            return kHome;
+        case 'F':
+            return kEnd;
+        case 'P':
+            return kF1;
+        case 'Q':
+            return kF1 + 1;
+        case 'R':
+            return kF1 + 2;
+        case 'S':
+            return kF1 + 3;
+        default:
+            return 0;
+    }
+}
+
+// "ESC [ n ~" keys by their number.
+int tildeKey(int n) {
+    if (n == 1 || n == 7) return kHome;
+    if (n == 4 || n == 8) return kEnd;
+    if (n == 2) return kIns;
+    if (n == 3) return kDel;
+    if (n == 5) return kPgUp;
+    if (n == 6) return kPgDn;
+    if (n >= 11 && n <= 15) return kF1 + (n - 11);
+    if (n >= 17 && n <= 21) return kF6 + (n - 17);
+    if (n == 23) return kF11;
+    if (n == 24) return kF12;
+    return 0;
+}
+
+}  // namespace
+
+PosixTerminal::PosixTerminal(int in, int out, int err)
+    : in_(in), out_(out), err_(err), inTty_(isatty(in) == 1) {}
+
+bool PosixTerminal::outputIsTerminal() {
+    return isatty(out_) == 1;
+}
+
+bool PosixTerminal::errorIsTerminal() {
+    return isatty(err_) == 1;
+}
+
+void PosixTerminal::write(int fd, const char* data, std::size_t n) {
+    int target = (fd == 2) ? err_ : out_;
+    while (n > 0) {
+        ssize_t k = ::write(target, data, n);
+        if (k > 0) {
+            data += k;
+            n -= static_cast<std::size_t>(k);
+        } else if (k < 0 && errno == EINTR) {
+            continue;
+        } else if (k < 0 && errno == EAGAIN) {
+            pollfd p{target, POLLOUT, 0};
+            if (poll(&p, 1, 1000) <= 0) return;  // a device that takes nothing for a second
+        } else {
+            return;
+        }
+    }
+}
+
+void PosixTerminal::setMode(Mode mode) {
+    if (!inTty_ || mode == mode_) return;
+    if (mode_ == Mode::Untouched && tcgetattr(in_, &saved_) != 0) {
+        inTty_ = false;
+        return;
+    }
+    termios t = saved_;
+    t.c_lflag |= ISIG;  // Ctrl-C always raises the interrupt
+    if (mode == Mode::Keys) {
+        t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+    } else {
+        t.c_lflag |= ICANON | ECHO | ECHOE;
+    }
+    if (tcsetattr(in_, TCSADRAIN, &t) == 0) mode_ = mode;
+}
+
+void PosixTerminal::restore() {
+    if (mode_ == Mode::Untouched) return;
+    tcsetattr(in_, TCSADRAIN, &saved_);
+    mode_ = Mode::Untouched;
+}
+
+int PosixTerminal::readByte(unsigned char& c, int timeoutMs) {
+    if (ended_) return 0;
+    for (;;) {
+        pollfd p{in_, POLLIN, 0};
+        int r = poll(&p, 1, timeoutMs);
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) return -1;
+        if (r < 0) break;
+        ssize_t k = ::read(in_, &c, 1);
+        if (k == 1) return 1;
+        if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        break;  // end of input, or a device gone (EIO)
+    }
+    ended_ = true;
+    return 0;
+}
+
+bool PosixTerminal::keyWaiting() {
+    if (ended_) return true;
+    setMode(Mode::Keys);
+    pollfd p{in_, POLLIN, 0};
+    while (poll(&p, 1, 0) < 0) {
+        if (errno != EINTR) return true;  // readKey will report the end
+    }
+    return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+int PosixTerminal::keyFd() {
+    setMode(Mode::Keys);
+    return in_;
+}
+
+Key PosixTerminal::readKey() {
+    setMode(Mode::Keys);
+    unsigned char c = 0;
+    if (readByte(c, -1) != 1) return Key{-1, false};
+    if (c != kEscKey) return Key{c, false};
+    if (readByte(c, kEscGapMs) != 1) return Key{kEscKey, false};  // nothing follows: Esc
+    if (c != '[' && c != 'O') return Key{0, true};                // Alt and a key
+    // A control sequence up to its final byte. The first parameter names the key of
+    // "ESC [ n ~"; a modifier may follow after ';'. A sequence cut short by a gap, or grown
+    // implausibly long, still counts as one (unknown) key.
+    bool csi = (c == '[');
+    bool firstParam = true;
+    int number = 0;
+    for (int i = 0; i < 32; ++i) {
+        if (readByte(c, kEscGapMs) != 1) return Key{0, true};
+        if (c >= 0x40 && c <= 0x7E)
+            return Key{(csi && c == '~') ? tildeKey(number) : finalKey(c), true};
+        if (c == ';') {
+            firstParam = false;
+        } else if (firstParam && c >= '0' && c <= '9') {
+            number = std::min(number * 10 + (c - '0'), 1000);
+        }
+    }
+    return Key{0, true};
+}
+
+bool PosixTerminal::readLine(char* buf, std::size_t size) {
+    setMode(Mode::Lines);
+    std::size_t n = 0;
+    unsigned char c = 0;
+    bool any = false;
+    while (readByte(c, -1) == 1) {
+        any = true;
+        if (c == '\n') break;
+        if (n + 1 < size) buf[n++] = static_cast<char>(c);
+    }
+    if (n > 0 && buf[n - 1] == '\r') --n;  // lines from a DOS file
+    if (size > 0) buf[n] = '\0';
+    return any;
+}
+
+bool PosixTerminal::echoesLines() {
+    return inTty_;
+}
+
+}  // namespace platform

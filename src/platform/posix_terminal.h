@@ -1,0 +1,45 @@
+// The terminal on POSIX file descriptors: termios for key and line modes, poll() for waits.
+#pragma once
+
+#include <termios.h>
+
+#include "platform/terminal.h"
+
+namespace platform {
+
+class PosixTerminal : public Terminal {
+  public:
+    // Keys and lines come from `in`; fd 1 and 2 of write() go to `out` and `err`.
+    PosixTerminal(int in, int out, int err);
+
+    // The Terminal contract; keys put `in` in non-canonical mode without echo, lines in
+    // canonical mode with echo; Ctrl-C raises the interrupt in both.
+    bool outputIsTerminal() override;
+    bool errorIsTerminal() override;
+    void write(int fd, const char* data, std::size_t n) override;
+    bool keyWaiting() override;
+    int keyFd() override;
+    Key readKey() override;
+    bool readLine(char* buf, std::size_t size) override;
+    bool echoesLines() override;
+    void restore() override;
+
+    // How long a lone Esc waits for the rest of a sequence.
+    static constexpr int kEscGapMs = 50;
+
+  private:
+    enum class Mode { Untouched, Keys, Lines };
+    void setMode(Mode mode);
+    // One byte of input: 1 read, 0 end of input, -1 nothing within `timeoutMs` (-1: no limit).
+    int readByte(unsigned char& c, int timeoutMs);
+
+    int in_;
+    int out_;
+    int err_;
+    bool inTty_;                   // `in` is a terminal whose modes we switch
+    bool ended_ = false;           // the input has ended; it stays ended
+    Mode mode_ = Mode::Untouched;  // the mode `in` is in now
+    termios saved_{};              // the modes as found, for restore()
+};
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// The 80x25 screen model that every console byte goes through, and how it reaches the device:
+// on a terminal with ECMA-48 sequences, otherwise as plain lines (a row is written out when
+// the cursor leaves it, so text overwritten in place reaches a log once, as it ended).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenCols = 80;
+inline constexpr std::uint8_t kNormalAttr = 0x07;
+inline constexpr std::uint8_t kReverseAttr = 0x70;
+
+struct Cell {
+    std::uint8_t ch;    // the character as written (a blank when cleared)
+    std::uint8_t attr;  // PC text attribute: low nibble foreground, high nibble background
+};
+
+// Which console stream a text belongs to.
+enum class Stream { Out, Err };
+
+// Blanks rows r0..r1, columns c0..c1 (clipped to the screen) with `attr`; the cursor stays.
+void screenClear(int r0, int c0, int r1, int c1, std::uint8_t attr);
+// Puts `ch` with `attr` at the cursor; the cursor stays. Nothing is written off the screen.
+void screenPut(std::uint8_t ch, std::uint8_t attr);
+// Moves the cursor; a place off the screen is kept (getXy reads it back) but shows nothing.
+void screenMoveTo(int row, int col);
+// The cursor as the model holds it.
+void screenCursor(int& row, int& col);
+// Console text at the cursor: line feed, carriage return, backspace and tab move the cursor,
+// other control characters are dropped, text wraps after column 79 and scrolls at row 24.
+void screenText(Stream s, const char* text, std::size_t n);
+// A line the operator typed (already echoed by the device, or not) and its Enter.
+void screenEcho(const char* line, bool deviceEchoed);
+// Sends everything drawn so far to the device; `forInput` also writes out the plain text of
+// the cursor's row so far (a prompt before its answer).
+void screenFlush(bool forInput);
+// One cell of the model; a blank normal cell off the screen.
+Cell screenCell(int row, int col);
+// The 80 characters of a row (blanks included); empty off the screen.
+std::string screenRow(int row);
+
+}  // namespace platform

@@ -1,0 +1,183 @@
+// The serial line on a POSIX tty.
+#include "platform/serial.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
+
+namespace platform {
+namespace {
+
+struct SpeedCode {
+    std::uint32_t baud;
+    speed_t code;
+};
+
+constexpr SpeedCode kSpeeds[] = {
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+
+// Asks the driver to hand over each byte at once instead of after its latency timer; a
+// driver that does not offer it (a pseudo-terminal, most USB adapters' older drivers) is fine.
+void askLowLatency(int d) {
+#if defined(TIOCGSERIAL) && defined(ASYNC_LOW_LATENCY)
+    serial_struct ss{};
+    if (ioctl(d, TIOCGSERIAL, &ss) == 0) {
+        ss.flags |= ASYNC_LOW_LATENCY;
+        (void)ioctl(d, TIOCSSERIAL, &ss);
+    }
+#else
+    (void)d;
+#endif
+}
+
+class PosixSerialLine final : public SerialLine {
+  public:
+    int open(const char* device) override {
+        close();
+        int d = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (d < 0) return errno;
+        int err = 0;
+        if (!isatty(d)) {
+            err = ENOTTY;
+        } else if (flock(d, LOCK_EX | LOCK_NB) != 0) {
+            err = errno;
+        }
+        if (err != 0) {
+            ::close(d);
+            return err;
+        }
+        (void)ioctl(d, TIOCEXCL);
+        askLowLatency(d);
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        (void)ioctl(d, TIOCMBIS, &lines);  // a pseudo-terminal has no modem lines
+        fd_.store(d);
+        return 0;
+    }
+
+    int configure(const LineSettings& s) override {
+        int d = fd_.load();
+        if (d < 0) return EBADF;
+        speed_t speed = B0;
+        for (const SpeedCode& sc : kSpeeds) {
+            if (sc.baud == s.baud) speed = sc.code;
+        }
+        if (speed == B0 || s.dataBits < 5 || s.dataBits > 8) return EINVAL;
+        termios t{};
+        if (tcgetattr(d, &t) != 0) return errno;
+        cfmakeraw(&t);
+        // A byte with a parity error is delivered like any other.
+        t.c_iflag &= ~(INPCK | PARMRK | IGNPAR | IXON | IXOFF | IXANY);
+        t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
+        t.c_cflag |= CREAD | CLOCAL | HUPCL | kSizes[s.dataBits - 5];
+        if (s.stopBits == 2) t.c_cflag |= CSTOPB;
+        switch (s.parity) {
+            case Parity::None:
+                break;
+            case Parity::Odd:
+                t.c_cflag |= PARENB | PARODD;
+                break;
+            case Parity::Even:
+                t.c_cflag |= PARENB;
+                break;
+            case Parity::Mark:
+                t.c_cflag |= PARENB | CMSPAR | PARODD;
+                break;
+            case Parity::Space:
+                t.c_cflag |= PARENB | CMSPAR;
+                break;
+        }
+        // With no byte waiting a read fails with EAGAIN, so a read of 0 means a hang-up.
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        cfsetispeed(&t, speed);
+        cfsetospeed(&t, speed);
+        // A pseudo-terminal drops what it cannot model (PARENB reads back cleared, and the C
+        // library may then report EINVAL): only a speed or raw mode that did not take counts.
+        int set = tcsetattr(d, TCSANOW, &t) == 0 ? 0 : errno;
+        termios back{};
+        if (tcgetattr(d, &back) != 0) return errno;
+        if (set != 0 && (cfgetospeed(&back) != speed || (back.c_lflag & (ICANON | ECHO)) != 0)) {
+            return set;
+        }
+        tcflush(d, TCIFLUSH);
+        return 0;
+    }
+
+    long read(void* buf, std::size_t n) override {
+        int d = fd_.load();
+        if (d < 0) return notOpen();
+        if (n == 0) return 0;
+        ssize_t r = ::read(d, buf, n);
+        if (r > 0) return r;
+        if (r == 0) {  // end of file on a tty: it hung up
+            errno = EIO;
+            return -1;
+        }
+        return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
+    }
+
+    long write(const void* buf, std::size_t n) override {
+        int d = fd_.load();
+        if (d < 0) return notOpen();
+        ssize_t r = ::write(d, buf, n);
+        if (r >= 0) return r;
+        return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
+    }
+
+    void dropOutput() override {
+        int d = fd_.load();
+        if (d >= 0) tcflush(d, TCOFLUSH);
+    }
+
+    int fd() const override { return fd_.load(); }
+
+    void close() override {
+        int d = fd_.exchange(-1);
+        if (d < 0) return;
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        (void)ioctl(d, TIOCMBIC, &lines);
+        // Another process (the simulator, a getty) may hold the device open: a leftover
+        // exclusive flag would lock everyone but root out of it.
+        (void)ioctl(d, TIOCNXCL);
+        (void)flock(d, LOCK_UN);
+        ::close(d);
+    }
+
+  private:
+    static long notOpen() {
+        errno = EBADF;
+        return -1;
+    }
+
+    std::atomic<int> fd_{-1};
+};
+
+constinit PosixSerialLine posix_line;
+constinit std::atomic<SerialLine*> installed{nullptr};
+
+}  // namespace
+
+SerialLine& serialLine() {
+    SerialLine* l = installed.load();
+    return l != nullptr ? *l : posix_line;
+}
+
+void setSerialLine(SerialLine* line) {
+    installed.store(line);
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// The serial line to the target: one device, used by this program alone while it is open.
+// The POSIX implementation drives a tty; tests may install another (a line that counts its
+// openings, a scripted peer).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+enum class Parity { None, Odd, Even, Mark, Space };
+
+struct LineSettings {
+    std::uint32_t baud;  // bits per second
+    int dataBits;        // 5 to 8
+    int stopBits;        // 1 or 2
+    Parity parity;
+};
+
+class SerialLine {
+  public:
+    virtual ~SerialLine() = default;
+    // Opens `device` locked against every other user, with DTR and RTS up; closes what was
+    // open before. 0, or the errno of the failure (EWOULDBLOCK or EBUSY: another user has it).
+    virtual int open(const char* device) = 0;
+    // Programs the open line (raw, no parity checking on input) and drops unread input;
+    // 0, or the errno of the failure (EINVAL: a speed the device does not offer).
+    virtual int configure(const LineSettings& s) = 0;
+    // Bytes read into buf (at most n); 0 when none are waiting; -1 with errno set when the
+    // line failed (hang-up, device gone) or is not open.
+    virtual long read(void* buf, std::size_t n) = 0;
+    // Bytes the device took (at most n); 0 when it takes none now; -1 with errno set when the
+    // line failed or is not open.
+    virtual long write(const void* buf, std::size_t n) = 0;
+    // Throws away output the device has taken but not yet sent.
+    virtual void dropOutput() = 0;
+    // The descriptor to poll for input and output; -1 when the line is not open.
+    virtual int fd() const = 0;
+    // Drops DTR and RTS, releases the locks and closes; does nothing when not open.
+    // Async-signal-safe, so an interrupt handler may close the line.
+    virtual void close() = 0;
+};
+
+// The installed serial line: the POSIX tty line unless a test installed another.
+SerialLine& serialLine();
+// Installs `line` for the whole process; nullptr brings back the POSIX tty line.
+void setSerialLine(SerialLine* line);
+
+}  // namespace platform

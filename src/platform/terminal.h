@@ -1,0 +1,43 @@
+// The terminal device under the console: where the screen model's bytes go and where keys
+// and lines come from. One POSIX implementation (posix_terminal.h); tests install a fake.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/keyboard.h"
+
+namespace platform {
+
+class Terminal {
+  public:
+    virtual ~Terminal() = default;
+    // True when standard output is a terminal: the screen is drawn with escape sequences.
+    virtual bool outputIsTerminal() = 0;
+    // True when standard error shows on that same screen.
+    virtual bool errorIsTerminal() = 0;
+    // Writes all of `data` to fd 1 or 2; a device that fails is dropped without a message.
+    virtual void write(int fd, const char* data, std::size_t n) = 0;
+    // True when a key (or the end of input) is waiting; never blocks.
+    virtual bool keyWaiting() = 0;
+    // The descriptor keys arrive on, in key mode; -1 when there is none.
+    virtual int keyFd() = 0;
+    // Blocks (sleeping) for one key; code -1 at end of input.
+    virtual Key readKey() = 0;
+    // Blocks for one line without its line feed, cut to size-1; false at end of input.
+    virtual bool readLine(char* buf, std::size_t size) = 0;
+    // True when the device itself echoed the line that readLine returned.
+    virtual bool echoesLines() = 0;
+    // Puts the device modes back as they were found; async-signal-safe and idempotent.
+    virtual void restore() = 0;
+};
+
+// The installed terminal: the process's standard streams unless a test installed another.
+Terminal& terminal();
+// Installs `t` for the whole process (nullptr: the standard streams again) and starts a blank
+// screen model with the cursor at row 0, column 0.
+void setTerminal(Terminal* t);
+// Puts the terminal back as it was found (modes, attributes, scroll region, cursor below the
+// text); async-signal-safe, for signal handlers. The normal end does this by itself.
+void restoreTerminal();
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// The program image reader: sections of size, word address and data words, little-endian,
+// as hex text (".ser") or raw bytes (".bin"). It reads each file once, front to back.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The kind of program image file: 0 hex text, 1 raw. Seeded from the command line; from then
+// on each image file opened decides it by its name.
+extern std::int16_t sel_bin_file;
+
+// The program section is the fifth of the file.
+inline constexpr int OFP_SEG = 5;
+
+// Sets sel_bin_file by the name (".ser" anywhere: 0, else ".bin" anywhere: 1, else as it
+// was), then opens the file in that kind's mode into *oFile. 0 = open; -1 = cannot be opened
+// (*oFile is then null).
+std::int16_t openOfpFile(std::FILE** oFile, const char* filename);
+// Decodes the next byte into *outbuf; returns 0. The end of the file (or, in hex text, a
+// pair that is not hex) ends the program: message, link released, exit status 255.
+std::int16_t Get_1_byte(std::FILE* ofp_file, std::uint8_t* outbuf);
+// Decodes num_bytes bytes into outbuf, in file order; ends the program as Get_1_byte does.
+void Read_file_bytes(std::FILE* ofp_file, void* outbuf, std::int16_t num_bytes);
+// Decodes and drops num_bytes bytes; ends the program as Get_1_byte does.
+void Skip_file_bytes(std::FILE* ofp_file, std::uint32_t num_bytes);
+// Passes over the first four sections and the program section's address; returns the
+// program section's size in words with the stream at its first data word. debug > 0 prints
+// one "seg" line per section. Ends the program as Get_1_byte does.
+std::uint32_t Position_to_OFP_segment(std::FILE* ofp_file, std::int16_t debug);

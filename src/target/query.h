@@ -1,0 +1,50 @@
+// The three queries (status record, RAM test, block of words) and the two screens that show
+// their answers.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/records.h"
+
+// The answer to RAM_TEST, 40 bytes, kept as received.
+struct TEST_STATUS {
+    std::int32_t test;    // not read by the host
+    std::int32_t result;  // number of failures
+    std::int32_t param1;  // test (pattern) type
+    std::int32_t param2;  // start address
+    std::int32_t param3;  // number of words tested
+    std::int32_t aux1;    // address of the fail buffer
+    std::int32_t aux2;    // number of words in the fail buffer
+    std::int32_t aux3;    // not read by the host
+    std::int32_t aux4;    // not read by the host
+    std::int32_t spare1;
+};
+static_assert(sizeof(TEST_STATUS) == 40);
+
+// The RAM_TEST packet's aux: the start address in l, then the count over its top byte.
+union AUX_WORD {
+    std::uint32_t l;
+    struct {
+        std::uint16_t addr1 : 8;  // bits 0..7
+        std::uint16_t addr2 : 8;  // bits 8..15
+        std::uint16_t addr3 : 8;  // bits 16..23
+        std::uint16_t aux : 8;    // bits 24..31: the count
+    } st;
+};
+static_assert(sizeof(AUX_WORD) == 4);
+
+// GET_STATUS, then nBytes answer bytes into buf within 3 s. 1 = acknowledged and all came;
+// 0 otherwise (bytes that came are in buf, the rest of it is unchanged).
+std::int16_t GetStatus(void* buf, std::int16_t nBytes, std::int16_t debug);
+// RAM_TEST with pattern patt over addr's low 24 bits and nWords in the top byte of aux, then
+// the 40-byte answer into *test. 1 or 0 as GetStatus.
+std::int16_t GetRAMtest(TEST_STATUS* test, std::int32_t addr, std::int16_t patt,
+                        std::int16_t nWords, std::int16_t debug);
+// READ_MEMORY or READ_SERIAL_EEPROM of nWords (1..128) words at address into buf, which holds
+// at least 4 * nWords bytes. 1 or 0 as GetStatus.
+std::int16_t GetDataBlock(std::int16_t cmd, void* buf, std::int16_t nWords, std::uint32_t address,
+                          std::int16_t debug);
+// Draws the status record on rows 5..20 (cleared first). `debug` is not used.
+void DisplayStatus(const OFP_STATUS* status, std::int16_t debug);
+// Draws the RAM test result on rows 5..20 (cleared first). `debug` is not used.
+void DisplayRAMtest(const TEST_STATUS* status, std::int16_t debug);

@@ -1,0 +1,24 @@
+// The program image transfers: burn into the program EEPROM, verify against it, load into
+// RAM and run.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/records.h"
+
+// Burns the program section of `file` as BURN_FIRST, BURN_NEXT..., BURN_LAST packets (at
+// least two; none for an empty section). standAlone: console output, else the screen;
+// quiet: no progress and no final message. 0 = burned; 1 = a packet was not acknowledged
+// (no further packet sent); -1 = the file cannot be opened (nothing sent).
+std::int16_t burnOfp(const char* file, std::int16_t standAlone, std::int16_t quiet,
+                     std::int16_t debug);
+// Compares the program section of `file` with the EEPROM from status->start on, 128 words a
+// block, listing every difference on rows 8..20 (26 to a page, Q ends). Number of differing
+// words (up to the quit); -1 = the file cannot be opened; -2 = a block read failed. A width
+// of 0 steps as width 4, one word per address.
+std::int16_t verifyOfp(const char* file, const OFP_STATUS* status, std::int16_t debug);
+// Loads every section of `file` (up to a size of 0 or less) at its own address with
+// LOAD_RAM packets, then sends RUN_PROGRAM at the first section's address. 0 = all
+// acknowledged; 1 = a packet was not acknowledged (the load stops there) or nothing was
+// loaded; -1 = the file cannot be opened (nothing sent).
+std::int16_t loadRamAndRunOfp(const char* file, std::int16_t standAlone, std::int16_t debug);

@@ -1,0 +1,145 @@
+#include "e2e_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+extern char** environ;
+
+namespace e2e {
+
+const char* quendarPath() {
+    return QUENDAR_BIN;
+}
+const char* simPath() {
+    return QUENDAR_SIM_BIN;
+}
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+double nowSec() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+}  // namespace
+
+Sim::Sim(const std::string& dir, const std::vector<std::string>& options)
+    : tracePath_(dir + "/trace.txt"), statePath_(dir + "/board.state") {
+    std::vector<std::string> args = {"--trace", tracePath_, "--state", statePath_};
+    args.insert(args.end(), options.begin(), options.end());
+    if (!qsim::startSim(simPath(), args, proc_, err_)) proc_.pid = -1;
+}
+
+Sim::~Sim() {
+    stop();
+}
+
+void Sim::stop() {
+    if (proc_.pid > 0) qsim::stopSim(proc_, SIGTERM);
+}
+
+std::string Sim::trace() const {
+    return slurp(tracePath_);
+}
+
+std::vector<Received> Sim::received() const {
+    static const std::regex rx(
+        "^rx ([0-9]+) [A-Z_?]+\\(([0-9]+)\\) len=([0-9]+) blk=[0-9]+ aux=0x([0-9A-F]+) "
+        "sum=ok data=([0-9A-F]*)");
+    std::vector<Received> packets;
+    std::istringstream in(trace());
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (!std::regex_search(line, m, rx)) continue;
+        packets.push_back(Received{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]),
+                                   std::uint32_t(std::stoul(m[4], nullptr, 16)), m[5]});
+    }
+    return packets;
+}
+
+long long Sim::statusField(const std::string& name) const {
+    const std::string text = slurp(statePath_);
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(" " + name + "=0x([0-9A-F]+)"))) return -1;
+    return std::stoll(m[1], nullptr, 16);
+}
+
+Run runQuendar(const std::vector<std::string>& args, double timeoutSec) {
+    int outPipe[2], errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return {-1, "", "pipe"};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
+    std::vector<std::string> all{quendarPath()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, quendarPath(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    Run run{-1, "", ""};
+    if (rc != 0) {
+        close(outPipe[0]);
+        close(errPipe[0]);
+        run.err = "spawn failed";
+        return run;
+    }
+    const double end = nowSec() + timeoutSec;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0) {
+        const double left = end - nowSec();
+        if (left <= 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (poll(fds, 2, int(left * 1000) + 1) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[4096];
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                (i == 0 ? run.out : run.err).append(buf, std::size_t(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (pollfd& p : fds)
+        if (p.fd >= 0) close(p.fd);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+}  // namespace e2e

@@ -1,0 +1,59 @@
+// End-to-end helpers: quendar-sim started on a pseudo-terminal with a trace and a state file,
+// the real quendar run against it, and readers for what the simulated board saw and holds.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/client/simclient.h"
+
+namespace e2e {
+
+// The programs under test, from the build.
+const char* quendarPath();
+const char* simPath();
+
+// One packet the board received, from its trace.
+struct Received {
+    int number;  // from 1 after each handshake
+    int command;
+    int length;
+    std::uint32_t aux;
+    std::string data;  // hex
+};
+
+// A quendar-sim of the test's own, with a trace and a state file in `dir`.
+class Sim {
+  public:
+    Sim(const std::string& dir, const std::vector<std::string>& options = {});
+    ~Sim();
+    Sim(const Sim&) = delete;
+    Sim& operator=(const Sim&) = delete;
+    bool ok() const { return proc_.pid > 0; }
+    const std::string& error() const { return err_; }
+    const std::string& line() const { return proc_.path; }
+    // Stops the simulator (it saves its state); safe to call twice.
+    void stop();
+    // Every packet of the trace so far, in order.
+    std::vector<Received> received() const;
+    // The whole trace text.
+    std::string trace() const;
+    // A status field of the saved state (stop() first), or -1 when the state has none.
+    long long statusField(const std::string& name) const;
+
+  private:
+    qsim::SimProcess proc_;
+    std::string tracePath_, statePath_, err_;
+};
+
+struct Run {
+    int status;  // exit status, or 128 + signal
+    std::string out, err;
+};
+
+// Runs quendar with `args` (standard input from /dev/null), at most `timeoutSec`.
+Run runQuendar(const std::vector<std::string>& args, double timeoutSec = 60);
+
+}  // namespace e2e

@@ -1,0 +1,139 @@
+// Link start-up through the facade.
+#include "link/comm.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "link_fixture.h"
+#include "platform/terminal.h"
+
+namespace {
+
+using linktest::Board;
+
+class StartUp : public linktest::LinkTest {
+  protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        std::snprintf(a.confFile, sizeof a.confFile, "%s", conf.c_str());
+        std::snprintf(a.lineDevice, sizeof a.lineDevice, "%s", pty.slaveName().c_str());
+        a.sel_com_port = 1;
+        a.debug = -1;
+    }
+    void TearDown() override {
+        LinkTest::TearDown();
+        std::filesystem::remove(conf);
+    }
+
+    void writeConf(const std::string& text) { std::ofstream(conf) << text; }
+
+    // Standard output of the child goes where the death test looks.
+    static void consoleToStderr() {
+        platform::setTerminal(nullptr);
+        dup2(2, 1);
+    }
+
+    ARGS a{};
+    std::string conf = (std::filesystem::temp_directory_path() /
+                        ("quendar-comm-" + std::to_string(getpid()) + ".cnf"))
+                           .string();
+};
+
+TEST_F(StartUp, PromptsKeyWaitAndHandshakeByNoloadAndQuiet) {
+    struct Case {
+        std::int16_t noload, quiet;
+        std::string out;
+        bool keyTaken, handshake;
+    };
+    const Case cases[] = {
+        // The handshake reads and drops a key that is not Esc.
+        {0, 0, "\nReset target system now ...\n", true, true},
+        {0, 1, "", true, true},
+        {1, 0, "\nPress any key when ready ...\n", true, false},
+        {1, 1, "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "NOLOAD " << c.noload << " QUIET " << c.quiet);
+        term.clearOutput();
+        while (term.pending() > 0) (void)platform::readKey();
+        term.addKey('k');
+        a.NOLOAD = c.noload;
+        a.QUIET = c.quiet;
+        Board board(pty.master(), [](int) { return std::string("\x06"); });
+        EXPECT_EQ(Init_IO(&a), 1);
+        EXPECT_EQ(term.out(), c.out);
+        EXPECT_EQ(term.pending(), c.keyTaken ? 0u : 1u);
+        EXPECT_EQ(board.received().empty(), !c.handshake);
+        Reset_IO(0);
+    }
+}
+
+TEST_F(StartUp, AnyOtherBaudIsReplacedBy115200) {
+    writeConf("3F8\n4\n9600\n1\n3\n0\n");
+    a.sel_com_port = 0;
+    a.NOLOAD = 1;
+    a.QUIET = 1;
+    ASSERT_EQ(Init_IO(&a), 1);
+    EXPECT_EQ(term.out(), "\nCOM Baud changed: 115200\n");
+    termios t{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), B115200);
+    term.clearOutput();
+    Reset_IO(0);
+    writeConf("3F8\n4\n115200\n1\n3\n0\n");
+    ASSERT_EQ(Init_IO(&a), 1);
+    EXPECT_EQ(term.out(), "");
+}
+
+TEST_F(StartUp, ALineThatCannotBeUsedEndsTheRunBeforeAnythingIsSent) {
+    a.NOLOAD = 1;
+    a.QUIET = 1;
+    std::snprintf(a.lineDevice, sizeof a.lineDevice, "/nonexistent/ttyQ9");
+    EXPECT_EXIT(
+        {
+            consoleToStderr();
+            Init_IO(&a);
+        },
+        ::testing::ExitedWithCode(1),
+        "^Cannot open serial line /nonexistent/ttyQ9: no such device\n$");
+
+    int holder = open(pty.slaveName().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    std::snprintf(a.lineDevice, sizeof a.lineDevice, "%s", pty.slaveName().c_str());
+    a.NOLOAD = 0;
+    EXPECT_EXIT(
+        {
+            consoleToStderr();
+            Init_IO(&a);
+        },
+        ::testing::ExitedWithCode(1),
+        "^Cannot open serial line " + pty.slaveName() +
+            ": busy \\(in use by another program\\)\n$");
+    close(holder);
+    EXPECT_EQ(pty.drain(0.1), "");  // no pattern went out
+}
+
+TEST_F(StartUp, AnIoBaseThatNamesNoDeviceNeedsTheLineOption) {
+    writeConf("300\n5\n115200\n1\n3\n0\n");
+    a.sel_com_port = 9;
+    a.NOLOAD = 1;
+    a.QUIET = 1;
+    a.lineDevice[0] = '\0';
+    EXPECT_EXIT(
+        {
+            consoleToStderr();
+            Init_IO(&a);
+        },
+        ::testing::ExitedWithCode(1),
+        "^No serial line known for I/O base 300: name the device with -l#\n$");
+    // Named with -l#, the same file's settings are used on that device.
+    std::snprintf(a.lineDevice, sizeof a.lineDevice, "%s", pty.slaveName().c_str());
+    EXPECT_EQ(Init_IO(&a), 1);
+}
+
+}  // namespace

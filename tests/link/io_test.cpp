@@ -1,0 +1,237 @@
+// The driver and the byte transfer against a board played on a pseudo-terminal.
+#include "link/io.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "link/comm.h"
+#include "link_fixture.h"
+
+namespace {
+
+using linktest::CountingLine;
+using Clock = std::chrono::steady_clock;
+
+class Transfer : public linktest::LinkTest {
+  protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        ASSERT_NE(config_rs232(&com), 0) << RS232why();
+    }
+};
+
+TEST_F(Transfer, ReceiveTimesOutFromTheCallsStartKeepingWhatCame) {
+    pty.type("abc");
+    char buf[96] = {};
+    auto t0 = Clock::now();
+    EXPECT_EQ(GetData(buf, 96, 0.5f), 0);
+    EXPECT_GE(since(t0), 0.49);
+    EXPECT_LT(since(t0), 0.8);
+    EXPECT_EQ(std::string(buf, 3), "abc");
+}
+
+TEST_F(Transfer, ReceiveGathersABlockThatComesInPieces) {
+    std::thread board([&] {
+        pty.type(std::string(50, 'x'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pty.type(std::string(46, 'y'));
+    });
+    char buf[96] = {};
+    auto t0 = Clock::now();
+    EXPECT_EQ(GetData(buf, 96, 3.0f), 1);
+    EXPECT_LT(since(t0), 1.0);
+    board.join();
+    EXPECT_EQ(std::string(buf, 96), std::string(50, 'x') + std::string(46, 'y'));
+}
+
+TEST_F(Transfer, ZeroTimeReceiveLooksOnceZeroBytesDoNotLook) {
+    char c = 0;
+    auto t0 = Clock::now();
+    EXPECT_EQ(RS232_rec_bytes(&c, 1, 0.0f), 0);  // nothing waiting: at once
+    EXPECT_LT(since(t0), 0.05);
+    pty.type("Q");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(GetData(&c, 0, 0.0f), 1);  // leaves the waiting byte alone
+    EXPECT_EQ(c, 0);
+    EXPECT_EQ(RS232_rec_bytes(&c, 1, 0.0f), 1);
+    EXPECT_EQ(c, 'Q');
+}
+
+TEST_F(Transfer, MoreThanTheRingHoldsArrivesWhole) {
+    // The ring is filled from the device only when it is empty, so nothing is overwritten.
+    std::string sent;
+    for (int i = 0; i < 6000; ++i) sent += static_cast<char>('a' + i % 23);
+    std::thread board([&] { pty.type(sent); });
+    std::string got(sent.size(), '\0');
+    EXPECT_EQ(GetData(got.data(), 3000, 3.0f), 1);
+    EXPECT_EQ(GetData(got.data() + 3000, 3000, 3.0f), 1);
+    board.join();
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(buf232[0] & 0xC000, 0xC000);  // the ring went round: a reused slot says so
+}
+
+TEST_F(Transfer, ReopeningProgramsAfreshAndEmptiesTheRing) {
+    pty.type("stale");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    char c = 0;
+    ASSERT_EQ(RS232rcv(&c), 1);  // the rest of "stale" is in the ring now
+    ASSERT_NE(config_rs232(&com), 0);
+    EXPECT_EQ(RS232rcv(&c), 0);
+    pty.type("new");
+    char buf[3];
+    EXPECT_EQ(GetData(buf, 3, 1.0f), 1);
+    EXPECT_EQ(std::string(buf, 3), "new");
+}
+
+TEST_F(Transfer, SendReachesTheBoard) {
+    PutData("CXCXC", 5);
+    EXPECT_EQ(xmitcnt, 0);
+    EXPECT_EQ(pty.drain(0.5), "CXCXC");
+}
+
+TEST_F(Transfer, SendThatTheDeviceWillNotTakeGivesUpAfterASecond) {
+    // The board reads nothing: once the device's buffer is full a send is stuck.
+    const std::string block(512, 'p');
+    double slowest = 0.0;
+    for (int i = 0; i < 200 && slowest < 0.5; ++i) {
+        auto t0 = Clock::now();
+        PutData(block.data(), 512);
+        slowest = std::max(slowest, since(t0));
+    }
+    EXPECT_GE(slowest, 1.0);
+    EXPECT_LT(slowest, 1.0 + 512 * 11 / 115200.0 + 0.3);
+    EXPECT_EQ(xmitcnt, 0);
+    // The exchange fails as unanswered, and the line still works.
+    char ack = 0;
+    EXPECT_EQ(GetData(&ack, 1, 0.1f), 0);
+    pty.drain(0.2);
+    PutData("ok", 2);
+    EXPECT_EQ(pty.drain(0.5), "ok");
+}
+
+TEST_F(Transfer, LineSettingsReachTheDevice) {
+    CountingLine counting;
+    struct Case {
+        std::uint16_t parity, bits, stops;
+        platform::Parity wantParity;
+        int wantBits, wantStops;
+    };
+    const Case cases[] = {
+        {0, 3, 0, platform::Parity::None, 8, 1},  {1, 3, 0, platform::Parity::Odd, 8, 1},
+        {3, 2, 1, platform::Parity::Even, 7, 2},  {5, 1, 0, platform::Parity::Mark, 6, 1},
+        {7, 0, 1, platform::Parity::Space, 5, 2}, {2, 7, 2, platform::Parity::None, 8, 1},
+        {9, 3, 3, platform::Parity::Odd, 8, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "parity " << c.parity << " bits " << c.bits << " stops " << c.stops);
+        com.parity = c.parity;
+        com.data_bits = c.bits;
+        com.stop_bits = c.stops;
+        ASSERT_NE(config_rs232(&com), 0) << RS232why();
+        EXPECT_EQ(counting.last.parity, c.wantParity);
+        EXPECT_EQ(counting.last.dataBits, c.wantBits);
+        EXPECT_EQ(counting.last.stopBits, c.wantStops);
+        termios t{};
+        ASSERT_EQ(tcgetattr(pty.slave(), &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), B115200);
+        EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.wantStops == 2);
+        EXPECT_EQ(t.c_iflag & (INPCK | ICRNL | IXON), 0u);
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+    }
+}
+
+TEST_F(Transfer, TheDeviceIsOursAloneUntilClosed) {
+    int other = open(pty.slaveName().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);  // a second user is refused
+    int excl = 0;
+    ASSERT_EQ(ioctl(pty.slave(), TIOCGEXCL, &excl), 0);
+    EXPECT_EQ(excl, 1);
+    Reset_IO(0);
+    // Closed: the lock and the exclusive flag are gone, so the simulator's users are not
+    // locked out.
+    ASSERT_EQ(ioctl(pty.slave(), TIOCGEXCL, &excl), 0);
+    EXPECT_EQ(excl, 0);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+    Reset_IO(0);  // closing a closed line is harmless
+}
+
+TEST(OpenFailure, SaysWhyAndLeavesTheLineClosed) {
+    test::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    int holder = open(pty.slaveName().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    struct Case {
+        std::string device;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/nonexistent/ttyQ9", "no such device"},
+        {"/dev/null", "not a serial line"},
+        {pty.slaveName(), "busy (in use by another program)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        COM_PORT_TYPE com{};
+        config_for_com1(&com, -1);
+        std::snprintf(com.device, sizeof com.device, "%s", c.device.c_str());
+        EXPECT_EQ(config_rs232(&com), 0);
+        EXPECT_STREQ(RS232why(), c.why);
+        char ch = 0;
+        EXPECT_EQ(RS232_rec_bytes(&ch, 1, 0.0f), 0);
+    }
+    close(holder);
+    RS232end();
+}
+
+// A board that goes away (its pseudo-terminal closes) and comes back under the same name.
+TEST(LostLine, FailsEveryExchangeSaysSoOnceAndRecoversOnTheSameName) {
+    test::FakeTerminal term;
+    auto dir =
+        std::filesystem::temp_directory_path() / ("quendar-link-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string name = (dir / "board").string();
+    auto first = std::make_unique<test::Pty>();
+    ASSERT_TRUE(first->ok());
+    std::filesystem::create_symlink(first->slaveName(), name);
+
+    COM_PORT_TYPE com{};
+    config_for_com1(&com, -1);
+    std::snprintf(com.device, sizeof com.device, "%s", name.c_str());
+    ASSERT_NE(config_rs232(&com), 0) << RS232why();
+    first.reset();
+
+    const std::string lost = "\nSerial line " + name + " lost: hung up or removed\n";
+    char buf[4] = {};
+    for (int exchange = 0; exchange < 3; ++exchange) {
+        auto t0 = std::chrono::steady_clock::now();
+        PutData("PING", 4);
+        EXPECT_EQ(GetData(buf, 4, 2.0f), 0);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                  0.2);
+    }
+    EXPECT_EQ(term.out(), lost);
+
+    test::Pty second;
+    ASSERT_TRUE(second.ok());
+    std::filesystem::remove(name);
+    std::filesystem::create_symlink(second.slaveName(), name);
+    PutData("PING", 4);
+    EXPECT_EQ(second.drain(0.5), "PING");
+    second.type("PONG");
+    EXPECT_EQ(GetData(buf, 4, 1.0f), 1);
+    EXPECT_EQ(std::string(buf, 4), "PONG");
+    EXPECT_EQ(term.out(), lost);
+    RS232end();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Keys and lines from a real terminal device (a pseudo-terminal).
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/posix_terminal.h"
+#include "support/pty.h"
+
+namespace {
+
+using platform::Key;
+using platform::PosixTerminal;
+
+class PtyKeys : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.ok());
+        ASSERT_EQ(tcgetattr(pty.slave(), &found), 0);
+    }
+    test::Pty pty;
+    termios found{};
+};
+
+struct KeyCase {
+    const char* typed;
+    int code;
+    bool extended;
+};
+
+TEST_F(PtyKeys, EachKeyAndSequenceArrivesAsOneKey) {
+    const KeyCase cases[] = {
+        {"x", 'x', false},       {"\033[A", 72, true},    {"\033[B", 80, true},
+        {"\033[D", 75, true},    {"\033[C", 77, true},    {"\033OP", 59, true},
+        {"\033[15~", 63, true},  {"\033[24~", 134, true}, {"\033[5~", 73, true},
+        {"\033[1;5C", 77, true}, {"\033[3;2~", 83, true}, {"\033[99~", 0, true},
+        {"\033[?1;2c", 0, true}, {"\033x", 0, true},
+    };
+    PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+    for (const KeyCase& c : cases) {
+        pty.type(c.typed);
+        Key k = t.readKey();
+        EXPECT_EQ(k.code, c.code) << "typed " << (c.typed + 1);
+        EXPECT_EQ(k.extended, c.extended) << "typed " << (c.typed + 1);
+    }
+    // Nothing of any sequence is left over.
+    EXPECT_FALSE(t.keyWaiting());
+    t.restore();
+}
+
+TEST_F(PtyKeys, LoneEscIsToldFromASequenceByTheGap) {
+    PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+    pty.type("\033");
+    Key k = t.readKey();
+    EXPECT_EQ(k.code, platform::kEscKey);
+    EXPECT_FALSE(k.extended);
+    pty.type("\033[B");  // and a sequence after it is still one key
+    k = t.readKey();
+    EXPECT_EQ(k.code, 80);
+    EXPECT_TRUE(k.extended);
+    t.restore();
+}
+
+TEST_F(PtyKeys, LinesAreCanonicalWithEchoAndCutToFit) {
+    PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+    EXPECT_TRUE(t.echoesLines());
+    pty.type("hellx\x7fo world\nsecond line that is long\n");
+    char buf[100];
+    ASSERT_TRUE(t.readLine(buf, sizeof buf));
+    EXPECT_STREQ(buf, "hello world");  // the terminal's own line editing
+    char small[7];
+    ASSERT_TRUE(t.readLine(small, sizeof small));
+    EXPECT_STREQ(small, "second");
+    EXPECT_NE(pty.drain().find("o world"), std::string::npos);  // echoed by the device
+    t.restore();
+}
+
+TEST_F(PtyKeys, ModesKeepCtrlCAndAreRestored) {
+    PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+    termios now{};
+    pollfd p{t.keyFd(), POLLIN, 0};  // key mode from here on: one key makes it ready
+    EXPECT_EQ(p.fd, pty.slave());
+    pty.type("k");
+    EXPECT_EQ(poll(&p, 1, 1000), 1);
+    EXPECT_EQ(t.readKey().code, 'k');
+    ASSERT_EQ(tcgetattr(pty.slave(), &now), 0);
+    EXPECT_TRUE(now.c_lflag & ISIG);
+    EXPECT_FALSE(now.c_lflag & (ICANON | ECHO));
+    pty.type("line\n");
+    char buf[20];
+    ASSERT_TRUE(t.readLine(buf, sizeof buf));
+    ASSERT_EQ(tcgetattr(pty.slave(), &now), 0);
+    EXPECT_TRUE(now.c_lflag & ISIG);
+    EXPECT_EQ(now.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+    t.restore();
+    ASSERT_EQ(tcgetattr(pty.slave(), &now), 0);
+    EXPECT_EQ(now.c_lflag, found.c_lflag);
+}
+
+TEST(PipeKeys, EndOfInputEndsLinesAndKeysWithoutBlocking) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "one\r\ntwo", 8), 8);
+    close(fds[1]);
+    PosixTerminal t(fds[0], 1, 2);
+    EXPECT_FALSE(t.echoesLines());
+    char buf[20];
+    ASSERT_TRUE(t.readLine(buf, sizeof buf));
+    EXPECT_STREQ(buf, "one");
+    ASSERT_TRUE(t.readLine(buf, sizeof buf));  // a last line without its line feed
+    EXPECT_STREQ(buf, "two");
+    EXPECT_FALSE(t.readLine(buf, sizeof buf));
+    EXPECT_TRUE(t.keyWaiting());
+    EXPECT_EQ(t.readKey().code, -1);
+    EXPECT_EQ(t.readKey().code, -1);
+    close(fds[0]);
+}
+
+}  // namespace
+
+namespace {
+
+void restoreAndEnd(int) {
+    platform::restoreTerminal();
+    _exit(3);
+}
+
+// A process that drew on a terminal and switched it to key mode, ended by a signal.
+TEST_F(PtyKeys, ASignalHandlerPutsModesAndScreenBack) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+        platform::setTerminal(&t);
+        platform::conPrintf("drawn\n   x");
+        platform::keyWaiting();
+        signal(SIGTERM, restoreAndEnd);
+        raise(SIGTERM);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    termios now{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &now), 0);
+    EXPECT_EQ(now.c_lflag, found.c_lflag);
+    std::string shown = pty.drain();
+    EXPECT_NE(shown.find("\033[1;25r"), std::string::npos);  // the model took the screen
+    // Then, at the end: plain attributes, the whole screen scrolls again, the cursor shows,
+    // standing on a fresh line below the text (the device may turn the line feed into CR LF).
+    EXPECT_NE(shown.find("\030\033[0m\033[r\033[?25h\033[2;5H\r"), std::string::npos);
+    EXPECT_EQ(shown.back(), '\n');
+}
+
+}  // namespace

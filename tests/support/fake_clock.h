@@ -1,0 +1,45 @@
+// A clock for tests that moves only when told to, or when the code under test waits.
+// Constructing one installs it for the whole process; destroying it brings back the system
+// clock.
+//
+//   test::FakeClock clk;        // now() starts at `start`
+//   clk.advance(0.5);           // half a second later
+//   ... code under test: every clock().wait(fds, n, s) returns at once; without a ready fd
+//       (a zero-time poll of `fds`) it moves the time on by s and returns 0 ...
+//   EXPECT_NEAR(clk.waited(), 10.0, 1e-9);
+#pragma once
+
+#include <functional>
+
+#include "platform/clock.h"
+
+namespace test {
+
+class FakeClock : public platform::Clock {
+  public:
+    explicit FakeClock(double start = 1000.0);
+    ~FakeClock() override;
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
+
+    double now() override { return now_; }
+    // Polls `fds` once with no timeout; when none is ready, moves the time on by `seconds`
+    // (after the hook, which may make one ready: then it returns that poll's result instead).
+    int wait(pollfd* fds, nfds_t count, double seconds) override;
+
+    void advance(double seconds) { now_ += seconds; }
+    void set(double t) { now_ = t; }
+    // Total seconds moved on by wait(), and how many waits there were.
+    double waited() const { return waited_; }
+    int waits() const { return waits_; }
+    // Called at the start of every wait() with the time then (a scripted peer can answer).
+    void onWait(std::function<void(double)> hook) { hook_ = std::move(hook); }
+
+  private:
+    double now_;
+    double waited_ = 0.0;
+    int waits_ = 0;
+    std::function<void(double)> hook_;
+};
+
+}  // namespace test

@@ -1,0 +1,86 @@
+// A scripted target behind the link facade (GetData, PutData, Reset_IO of link/comm.h), for
+// tests of the packet exchange, the queries and the transfers without a serial line. It
+// keeps its own time: an answer byte arrives `delay` seconds after its packet went out, and
+// a read that runs out of bytes moves the time on by its whole wait.
+//
+//   test::FakeLink link;                      // installed while it lives
+//   link.status.width = 4;                    // GET_STATUS answers with this record
+//   link.script[3] = {{test::kAckByte, 2.5}}; // the third packet: a late ACK
+//   ... code under test ...
+//   EXPECT_EQ(link.sent.size(), 3u);
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "frame/records.h"
+#include "target/packet.h"
+#include "target/query.h"
+
+namespace test {
+
+inline constexpr std::uint8_t kAckByte = ACK;
+inline constexpr std::uint8_t kNakByte = NAK;
+
+// One byte of an answer and how long after the packet it arrives.
+struct AnswerByte {
+    std::uint8_t byte;
+    double delay;
+};
+
+// A packet as the target received it.
+struct SentPacket {
+    std::vector<std::uint8_t> wire;
+    int command() const { return wire.size() > 6 ? wire[6] : -1; }
+    int blockNum() const { return wire.size() > 7 ? wire[7] : -1; }
+    std::uint32_t aux() const;
+    int length() const { return int(wire.size()); }
+    int dataBytes() const { return int(wire.size()) - kPacketHeadBytes; }
+    std::uint32_t dataWord(int i) const;
+};
+
+class FakeLink {
+  public:
+    FakeLink();
+    ~FakeLink();
+    FakeLink(const FakeLink&) = delete;
+    FakeLink& operator=(const FakeLink&) = delete;
+
+    // What the target does. Packets are numbered from 1; a scripted packet gets exactly its
+    // script (nothing else), every other one ACK and, for a query, its full answer.
+    std::map<int, std::vector<AnswerByte>> script;
+    OFP_STATUS status{};                            // the GET_STATUS answer
+    TEST_STATUS ramTest{};                          // the RAM_TEST answer
+    std::map<std::uint32_t, std::uint32_t> memory;  // READ_MEMORY answers; LOAD_RAM stores here
+    std::uint32_t readStep = 1;  // addresses a word of a READ_MEMORY answer takes (narrow EEPROM)
+    std::vector<std::uint32_t> burned;  // words of the BURN_* packets acknowledged
+
+    // What happened.
+    std::vector<SentPacket> sent;
+    std::vector<float> waits;  // the wait of every GetData call, in order
+    double now = 0.0;          // seconds since the link was installed
+    int resets = 0;            // Reset_IO calls
+
+    // Queues bytes as if they had arrived from the line, `delay` seconds from now.
+    void arrive(const std::vector<std::uint8_t>& bytes, double delay = 0.0);
+
+    // The facade's work, called by GetData and PutData.
+    std::int16_t get(void* buf, std::int16_t nBytes, float waitSec);
+    void put(const void* buf, std::int16_t nBytes);
+
+  private:
+    void answer(const SentPacket& p);
+    struct Pending {
+        std::uint8_t byte;
+        double at;
+    };
+    std::deque<Pending> rx_;
+    FakeLink* outer_;  // the link installed before this one, back when this one goes
+};
+
+// The installed link: the one constructed last that still lives.
+FakeLink& fakeLink();
+
+}  // namespace test

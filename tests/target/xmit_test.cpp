@@ -1,0 +1,139 @@
+// The packet on the line and the acknowledge rules of the exchange.
+#include "target/xmit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "fake_link.h"
+#include "support/fake_terminal.h"
+
+namespace {
+
+using test::AnswerByte;
+using test::kAckByte;
+using test::kNakByte;
+
+PACKET bare(std::int16_t command, std::uint8_t blockNum = 0, std::uint32_t aux = 0) {
+    PACKET p{};
+    p.head.length = kPacketHeadBytes;
+    p.head.command = std::int8_t(command);
+    p.head.blockNum = std::int8_t(blockNum);
+    p.head.aux = aux;
+    return p;
+}
+
+class XmitTest : public ::testing::Test {
+  protected:
+    test::FakeTerminal term;
+    test::FakeLink link;
+};
+
+TEST_F(XmitTest, GetStatusGoesOutAsTheWorkedExample) {
+    PACKET p = bare(GET_STATUS);
+    EXPECT_EQ(xmitPacket(&p, 3.0f, -1), 1);
+    ASSERT_EQ(link.sent.size(), 1u);
+    const std::vector<std::uint8_t> expected = {0xEC, 0xFF, 0xFF, 0xFF, 0x0C, 0x00,
+                                                0x08, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(link.sent[0].wire, expected);
+    EXPECT_EQ(p.head.cksum, 0xFFFFFFECu);
+}
+
+TEST_F(XmitTest, ChecksumCoversHeadAndDataAndNothingElseChanges) {
+    struct Case {
+        std::int16_t command;
+        std::uint8_t blockNum;
+        std::uint32_t aux;
+        int dataBytes;
+        std::uint8_t fill;
+    };
+    const Case cases[] = {
+        {READ_MEMORY, 0x80, 0x809800, 0, 0}, {WRITE_MEMORY, 0, 0xFFFFFFFF, 4, 0xFF},
+        {BURN_NEXT, 0, 0, 512, 0xFF},        {LOAD_RAM, 0, 0x123456, 300, 0x5A},
+        {RAM_TEST, 6, 0x13FFFFFF, 0, 0},     {BURN_LAST, 0, 0, 1, 0x80},
+    };
+    for (const Case& c : cases) {
+        PACKET p = bare(c.command, c.blockNum, c.aux);
+        p.head.length = std::int16_t(kPacketHeadBytes + c.dataBytes);
+        std::memset(p.data, c.fill, std::size_t(c.dataBytes));
+        PACKET before = p;
+        xmitPacket(&p, 1.0f, -1);
+        const std::vector<std::uint8_t>& wire = link.sent.back().wire;
+        ASSERT_EQ(int(wire.size()), kPacketHeadBytes + c.dataBytes) << "command " << c.command;
+        std::uint32_t sum = 0;
+        for (std::size_t i = 4; i < wire.size(); ++i) sum += wire[i];
+        EXPECT_EQ(sum + p.head.cksum, 0u) << "command " << c.command;
+        EXPECT_EQ(std::memcmp(wire.data(), &p, wire.size()), 0);
+        before.head.cksum = p.head.cksum;
+        EXPECT_EQ(std::memcmp(&before, &p, sizeof p), 0) << "only cksum may change";
+    }
+}
+
+TEST_F(XmitTest, LengthOutsideThePacketSendsNothing) {
+    for (std::int16_t length :
+         {std::int16_t(0), std::int16_t(11), std::int16_t(525), std::int16_t(-1)}) {
+        PACKET p = bare(WRITE_MEMORY);
+        p.head.length = length;
+        EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 0);
+    }
+    EXPECT_TRUE(link.sent.empty());
+}
+
+TEST_F(XmitTest, AcknowledgeRules) {
+    struct Case {
+        const char* name;
+        std::vector<AnswerByte> answer;
+        std::int16_t result;
+        std::size_t reads;
+        double seconds;  // time the exchange took with commWait 1.0
+    };
+    const Case cases[] = {
+        {"ACK", {{kAckByte, 0.01}}, 1, 1, 0.01},
+        {"NAK ends at once", {{kNakByte, 0.01}, {kAckByte, 0.02}}, 0, 1, 0.01},
+        {"stray then ACK", {{'?', 0.0}, {kAckByte, 0.05}}, 1, 2, 0.05},
+        {"stray then NAK", {{0x00, 0.0}, {kNakByte, 0.05}}, 0, 2, 0.05},
+        {"two strays", {{'x', 0.0}, {'y', 0.0}, {kAckByte, 0.0}}, 0, 2, 0.0},
+        {"silent", {}, 0, 2, 2.0},
+        {"late, within the second wait", {{kAckByte, 1.5}}, 1, 2, 1.5},
+        {"late, after both waits", {{kAckByte, 2.5}}, 0, 2, 2.0},
+    };
+    for (const Case& c : cases) {
+        test::FakeLink fresh;
+        fresh.script[1] = c.answer;
+        PACKET p = bare(BOOT_DEFAULT);
+        EXPECT_EQ(xmitPacket(&p, 1.0f, -1), c.result) << c.name;
+        // The first read is the drain of stale bytes (no wait); the acknowledge reads follow.
+        ASSERT_GE(fresh.waits.size(), 1u) << c.name;
+        EXPECT_EQ(fresh.waits.size() - 1, c.reads) << c.name;
+        EXPECT_NEAR(fresh.now, c.seconds, 1e-6) << c.name;
+    }
+}
+
+TEST_F(XmitTest, ByteLeftFromAnEarlierExchangeIsNotTakenAsTheAcknowledge) {
+    link.arrive({kAckByte});  // a late ACK of a packet that already failed
+    link.script[1] = {{kNakByte, 0.01}};
+    PACKET p = bare(BOOT_DEFAULT);
+    EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 0);
+}
+
+TEST_F(XmitTest, DebugLinePrintsSignedCommandAndCount) {
+    burn_sec = 7;
+    link.script[1] = {{'?', 0.0}, {kAckByte, 0.0}};
+    PACKET p = bare(READ_MEMORY, 0x80, 0x98);  // short enough for one 80-column line
+    EXPECT_EQ(xmitPacket(&p, 1.0f, 1), 1);
+    EXPECT_EQ(term.out(),
+              "\nsec   7, pk cksum fffffed3,  12 bytes, cmd= 9, blk=-128, size/ID/ad=98"
+              ".Ack:3F\nnStat: 1\n.Ack: 6\nnStat: 1\n");
+    burn_sec = 0;
+}
+
+TEST_F(XmitTest, DebugLineShowsATimedOutRead) {
+    link.script[1] = {{kNakByte, 1.5}};
+    PACKET p = bare(GET_STATUS);
+    EXPECT_EQ(xmitPacket(&p, 1.0f, 3), 0);
+    EXPECT_NE(term.out().find(".Ack: 0\nnStat: 0\n.Ack:15\nnStat: 1\n"), std::string::npos)
+        << term.out();
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// mkofp: makes a program image from a list of sections.
+//
+//   mkofp [-n] IMAGE SECTION...
+//
+// IMAGE ending in ".ser" is written as hex text, in ".bin" as raw bytes. Each SECTION is
+//   ADDR=FILE    the words of the raw file FILE (its length a multiple of 4) at word address ADDR
+//   ADDR:COUNT   COUNT generated pattern words at ADDR
+// with ADDR in hex and COUNT in decimal (or 0x hex). The image ends with a zero size, which
+// load-and-run needs and burn ignores; -n leaves it out. The fifth section is the program
+// that a burn writes into the EEPROM.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ofpwrite.h"
+
+namespace {
+
+struct Section {
+    std::uint32_t address;
+    std::uint32_t words;
+    std::string file;  // empty: generated words
+};
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: mkofp [-n] IMAGE SECTION...\n"
+                 "  IMAGE      name ending in .ser (hex text) or .bin (raw bytes)\n"
+                 "  SECTION    ADDR=FILE  words of raw FILE at word address ADDR (hex)\n"
+                 "             ADDR:COUNT COUNT pattern words at ADDR\n"
+                 "  -n         no zero size after the last section\n");
+    return 2;
+}
+
+bool parseNumber(const char* text, int base, std::uint32_t& value) {
+    if (*text == '\0') return false;
+    char* end;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, &end, base);
+    if (errno != 0 || *end != '\0' || v > 0xFFFFFFFFull || *text == '-') return false;
+    value = std::uint32_t(v);
+    return true;
+}
+
+bool parseSection(const char* arg, Section& s) {
+    const char* sep = std::strpbrk(arg, "=:");
+    if (!sep) return false;
+    const std::string addr(arg, sep);
+    if (!parseNumber(addr.c_str(), 16, s.address)) return false;
+    if (*sep == ':') return parseNumber(sep + 1, 0, s.words);
+    s.file = sep + 1;
+    std::FILE* f = std::fopen(s.file.c_str(), "rb");
+    if (!f) {
+        std::fprintf(stderr, "mkofp: %s: %s\n", s.file.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::fseek(f, 0, SEEK_END);
+    const long bytes = std::ftell(f);
+    std::fclose(f);
+    if (bytes < 0 || bytes % 4 != 0 || bytes / 4 > 0xFFFFFFFFL) {
+        std::fprintf(stderr, "mkofp: %s: length is not a whole number of 32-bit words\n",
+                     s.file.c_str());
+        return false;
+    }
+    s.words = std::uint32_t(bytes / 4);
+    return true;
+}
+
+bool putSection(OfpWriter& w, const Section& s) {
+    ofpPutSectionHead(w, s.words, s.address);
+    if (s.file.empty()) {
+        for (std::uint32_t k = 0; k < s.words; ++k) ofpPutWord(w, ofpPatternWord(s.address, k));
+        return true;
+    }
+    std::FILE* f = std::fopen(s.file.c_str(), "rb");
+    if (!f) return false;
+    unsigned char b[4];
+    std::uint32_t k = 0;
+    for (; k < s.words && std::fread(b, 1, 4, f) == 4; ++k)
+        ofpPutWord(w, std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                          std::uint32_t(b[3]) << 24);
+    std::fclose(f);
+    return k == s.words;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int argi = 1;
+    bool endMark = true;
+    if (argi < argc && std::strcmp(argv[argi], "-n") == 0) {
+        endMark = false;
+        ++argi;
+    }
+    if (argc - argi < 2) return usage();
+    const char* image = argv[argi++];
+    bool hex;
+    if (std::strstr(image, ".ser")) {
+        hex = true;
+    } else if (std::strstr(image, ".bin")) {
+        hex = false;
+    } else {
+        std::fprintf(stderr, "mkofp: %s: the name must contain .ser or .bin\n", image);
+        return 2;
+    }
+    std::vector<Section> sections;
+    for (; argi < argc; ++argi) {
+        Section s{};
+        if (!parseSection(argv[argi], s)) {
+            std::fprintf(stderr, "mkofp: bad section '%s'\n", argv[argi]);
+            return usage();
+        }
+        sections.push_back(s);
+    }
+
+    std::FILE* out = std::fopen(image, hex ? "w" : "wb");
+    if (!out) {
+        std::fprintf(stderr, "mkofp: %s: %s\n", image, std::strerror(errno));
+        return 1;
+    }
+    OfpWriter w = ofpWriter(out, hex);
+    bool good = true;
+    for (const Section& s : sections) good = good && putSection(w, s);
+    if (endMark) ofpPutWord(w, 0);
+    good = ofpFinish(w) && good;
+    good = std::fclose(out) == 0 && good;
+    if (!good) {
+        std::fprintf(stderr, "mkofp: %s: could not write the image\n", image);
+        std::remove(image);
+        return 1;
+    }
+    if (sections.size() < 5)
+        std::fprintf(stderr,
+                     "mkofp: note: %zu sections; a burn needs five (the fifth is the program)\n",
+                     sections.size());
+    return 0;
+}
