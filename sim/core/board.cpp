@@ -185,8 +185,11 @@ void eraseProgram(Board& b) {
 
 OFP_STATUS currentStatus(const Board& b) {
     OFP_STATUS s = b.status;
+    // No more words than the EEPROM holds, whatever size the record was given.
     if (s.active >= 0 && s.size >= 0)
-        s.checksum = memoryCrc(b, s.start, std::min<std::uint32_t>(s.size, kAddressMask + 1));
+        s.checksum = memoryCrc(
+            b, s.start,
+            std::min<std::uint32_t>(s.size, std::uint32_t(std::max(0, s.totalBytes)) / 4));
     return s;
 }
 

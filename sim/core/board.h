@@ -81,7 +81,7 @@ bool burnPacket(Board& b, int command, const std::uint8_t* data, int n);
 void eraseProgram(Board& b);
 
 // The status record as GET_STATUS answers it: with a stored program, `checksum` is recomputed
-// from the EEPROM's words as they are now.
+// from the words at `start` as they are now (at most totalBytes / 4 of them).
 OFP_STATUS currentStatus(const Board& b);
 
 // Runs a RAM test of pattern `type` (1 to 6) over 2^(aux >> 24) words from aux's low 24 bits,
