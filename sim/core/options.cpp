@@ -16,20 +16,20 @@ bool parseCount(const std::string& v, std::int64_t max, std::int64_t& out) {
     return true;
 }
 
-bool parseFault(const std::string& spec, SessionConfig& cfg) {
-    if (spec == "deaf") return cfg.deaf = true;
-    if (spec == "wrong-then-ack") return cfg.wrongThenAck = true;
+bool parseFault(const std::string& text, SessionConfig& cfg) {
+    if (text == "deaf") return cfg.deaf = true;
+    if (text == "wrong-then-ack") return cfg.wrongThenAck = true;
     static const std::pair<const char*, FaultKind> kinds[] = {
         {"nak", FaultKind::Nak},      {"silent", FaultKind::Silent},
         {"stray", FaultKind::Stray},  {"late", FaultKind::Late},
         {"short", FaultKind::Short},  {"corrupt", FaultKind::Corrupt},
         {"hangup", FaultKind::Hangup}};
-    std::size_t at = spec.find('@');
+    std::size_t at = text.find('@');
     if (at == std::string::npos) return false;
     std::int64_t n;
-    if (!parseCount(spec.substr(at + 1), 1'000'000'000, n) || n < 1) return false;
+    if (!parseCount(text.substr(at + 1), 1'000'000'000, n) || n < 1) return false;
     for (const auto& [name, kind] : kinds) {
-        if (spec.compare(0, at, name) != 0 || std::strlen(name) != at) continue;
+        if (text.compare(0, at, name) != 0 || std::strlen(name) != at) continue;
         for (const Fault& f : cfg.faults)
             if (f.packet == n) return false;
         cfg.faults.push_back({kind, int(n)});
@@ -58,7 +58,7 @@ const char* simUsage() {
            "  --burn-ms N          time to write one burn packet, before its answer\n"
            "  --erase-ms N         time to erase the program EEPROM, before the answer\n"
            "  --latency-ms N       turnaround before every answer\n"
-           "  --fault SPEC         repeatable; N counts packets from 1 after each handshake:\n"
+           "  --fault FAULT        repeatable; N counts packets from 1 after each handshake:\n"
            "                         nak@N       answer NAK, do nothing\n"
            "                         silent@N    no answer, do nothing\n"
            "                         stray@N     a stray byte 0xFF, then the answer\n"

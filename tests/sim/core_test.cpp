@@ -234,6 +234,14 @@ TEST(SimSession, BurnStoresTheWordsAndUpdatesTheRecord) {
     }
 }
 
+TEST(SimBoard, ChecksumIsTheStandardCrc32) {
+    const char check[] = "123456789";
+    EXPECT_EQ(crc32(0, reinterpret_cast<const std::uint8_t*>(check), 9), 0xCBF43926u);
+    // Continuing a CRC gives the CRC of the whole.
+    std::uint32_t part = crc32(0, reinterpret_cast<const std::uint8_t*>(check), 4);
+    EXPECT_EQ(crc32(part, reinterpret_cast<const std::uint8_t*>(check) + 4, 5), 0xCBF43926u);
+}
+
 TEST(SimSession, SecondBurnGetsTheNextProgramNumber) {
     Harness h;
     h.wakeUp();
