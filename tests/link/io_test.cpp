@@ -164,6 +164,13 @@ TEST_F(Transfer, TheDeviceIsOursAloneUntilClosed) {
     Reset_IO(0);  // closing a closed line is harmless
 }
 
+TEST_F(Transfer, AnExitWithoutClosingStillLetsTheDeviceGo) {
+    EXPECT_EXIT(std::exit(3), ::testing::ExitedWithCode(3), "");
+    int excl = 1;
+    ASSERT_EQ(ioctl(pty.slave(), TIOCGEXCL, &excl), 0);
+    EXPECT_EQ(excl, 0);
+}
+
 TEST(OpenFailure, SaysWhyAndLeavesTheLineClosed) {
     test::Pty pty;
     ASSERT_TRUE(pty.ok());
