@@ -300,6 +300,17 @@ TEST(SimSession, EraseClearsTheProgramButNotTheBootLoader) {
     EXPECT_EQ(h.read(READ_MEMORY, 1, h.board.status.startAddr), ackThen(words(0xB007, 1)));
 }
 
+TEST(SimSession, EraseFromInsideAPageKeepsTheWordsBeforeIt) {
+    Harness h;
+    h.board.status.codeAddr = 0x400801;  // byte offset 0x2004: inside a stored page
+    h.wakeUp();
+    h.ask(packetBytes(WRITE_MEMORY, 0, 0x400800, words(0xAA, 3)));
+    EXPECT_EQ(h.ask(packetBytes(ERASE_EEPROM, 0, 0)), Bytes{ACK});
+    Bytes expect = words(0xAA, 1);
+    expect.resize(12, 0xFF);
+    EXPECT_EQ(h.read(READ_MEMORY, 3, 0x400800), ackThen(expect));
+}
+
 TEST(SimSession, RamTestReportsItsFailuresAndFillsTheFailBuffer) {
     Harness h;
     h.board.ramFailures = 3;

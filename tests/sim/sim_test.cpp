@@ -1,6 +1,9 @@
 // The real quendar-sim, spawned and driven over its pseudo-terminal as the host drives it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -257,16 +260,40 @@ TEST(SimProgram, AClientThatReconnectsFindsTheSameBoard) {
     Sim sim({});
     ASSERT_TRUE(sim.wake());
     EXPECT_EQ(sim.ask(packetBytes(WRITE_MEMORY, 0, 0x42, words(0x99, 1)), 500, 1), Bytes{ACK});
-    // Leave with an answer unread: the next client must not see it.
+    // Leave with an answer unread, and the exclusive flag set as a client that died would:
+    // the next client must see neither.
     sendBytes(sim.fd(), kStatusPacket.data(), kStatusPacket.size());
+    ASSERT_EQ(::ioctl(sim.fd(), TIOCEXCL), 0);
     ::usleep(50'000);
     sim.reconnect(50);
     EXPECT_TRUE(sim.collect(100).empty());
+    int exclusive = -1;
+    ASSERT_EQ(::ioctl(sim.fd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
     EXPECT_TRUE(sim.ask(kStatusPacket).empty());  // asleep until the pattern
     sendBytes(sim.fd(), "CXCXC", 5);
     EXPECT_EQ(sim.collect(200), Bytes{ACK});
     Bytes mem = sim.query(packetBytes(READ_MEMORY, 1, 0x42), 4);
     EXPECT_EQ(Bytes(mem.begin() + 1, mem.end()), words(0x99, 1));
+}
+
+TEST(SimProgram, ServesASerialDevice) {
+    int master = -1, slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);  // the simulator opens the device by its name
+    SimProcess p;
+    std::string err;
+    ASSERT_TRUE(startSim(QUENDAR_SIM_PATH, {"--device", name}, p, err)) << err;
+    EXPECT_EQ(p.path, name);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    EXPECT_TRUE(wakeTarget(master, 3000));
+    sendBytes(master, kStatusPacket.data(), kStatusPacket.size());
+    Bytes got(97);
+    EXPECT_EQ(readBytes(master, got.data(), got.size(), 3000), 97u);
+    EXPECT_EQ(got[0], ACK);
+    EXPECT_EQ(stopSim(p, SIGTERM), 0);
+    ::close(master);
 }
 
 TEST(SimProgram, LinkIsMadeAndRemoved) {
