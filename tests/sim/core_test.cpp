@@ -402,6 +402,28 @@ TEST(SimSession, LateAnswerComesAfterTheHostsTwoWaits) {
     EXPECT_EQ(h.chunks[0].bytes.size(), 97u);
 }
 
+TEST(SimSession, AnswersWaitForTheBoardsWorkAndTheTurnaround) {
+    SessionConfig cfg;
+    cfg.latencyNs = 3'000'000;
+    cfg.burnNs = 20'000'000;
+    cfg.eraseNs = 100'000'000;
+    struct Case {
+        Bytes packet;
+        std::int64_t delay;
+    } cases[] = {{packetBytes(GET_STATUS, 0, 0), 3'000'000},
+                 {packetBytes(BURN_FIRST, 0, 0, words(1, 4)), 23'000'000},
+                 {packetBytes(BURN_LAST, 0, 0), 23'000'000},
+                 {packetBytes(ERASE_EEPROM, 0, 0), 103'000'000}};
+    Harness h(cfg);
+    h.wakeUp();
+    for (const Case& c : cases) {
+        h.chunks.clear();
+        h.feed(c.packet);
+        ASSERT_EQ(h.chunks.size(), 1u);
+        EXPECT_EQ(h.chunks[0].notBefore - h.t, c.delay) << int(c.packet[6]);
+    }
+}
+
 TEST(SimState, RoundTripsTheBoard) {
     Harness h;
     h.wakeUp();
