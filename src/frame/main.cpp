@@ -8,6 +8,9 @@
 #include "frame/args.h"
 #include "frame/records.h"
 #include "frame/startup.h"
+#include "frame/uttime1.h"
+#include "link/comm.h"
+#include "link/io.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
 
@@ -15,6 +18,7 @@ namespace {
 
 // What every way out must undo before the process ends; async-signal-safe calls only.
 void releaseAll() {
+    Reset_IO(0);
     platform::restoreTerminal();
 }
 
@@ -45,10 +49,24 @@ int runWithTarget(ARGS& args, [[maybe_unused]] const char* heading) {
         platform::conPrintf("\nCould not establish Ctrl-C handler\n");
         return 1;
     }
+    if (Init_IO(&args) == 0) {
+        platform::conPrintf("...Exit: failed start-up handshake ...");
+        Reset_IO(0);
+        return 1;
+    }
+    // The boot loader needs a moment after its acknowledge before the first packet.
+    _dostime_t start;
+    _dos_gettime(&start);
+    wait_since(start, 0.2f);
+
+    int error = 0;
+    // Steps with the target (status query, map seeding, burn or command loop) go here.
     OFP_STATUS status{};  // zeros unless the target answers: the map then stays empty
     seedMemMap(&args.mem, &status);
-    platform::errPrintf("quendar: the serial link is not built into this version\n");
-    return 1;
+    platform::errPrintf("quendar: the target protocol is not built into this version\n");
+
+    Reset_IO(0);
+    return error;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -88,6 +89,10 @@ bool open_line() {
         return false;
     }
     state = LineState::Open;
+    // Whatever way the program ends, the device is let go: a leftover exclusive flag would
+    // lock other users out of a device that another process keeps open.
+    static bool closes_at_exit = false;
+    if (!closes_at_exit) closes_at_exit = std::atexit(RS232end) == 0;
     loss_reported = false;
     last_error = 0;
     return true;

@@ -6,7 +6,6 @@
 #include "frame/uttime1.h"
 #include "link/comm.h"
 #include "link/io.h"
-#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 
@@ -47,14 +46,7 @@ std::int16_t Send_startup_bytes(const COM_PORT_TYPE* port, std::int16_t debug) {
             }
         }
         // The next attempt starts 0.1 s after this one started.
-        _dostime_t now;
-        for (;;) {
-            _dos_gettime(&now);
-            float elapsed = TimeDiff(attempt, now);
-            if (elapsed >= kSpacing) break;
-            platform::clock().wait(nullptr, 0, kSpacing - elapsed);
-        }
-        attempt = now;
+        attempt = wait_since(attempt, kSpacing);
     } while (!acked && TimeDiff(start, attempt) < kTimeout);
     if (acked) {
         if (debug > 0)

@@ -12,6 +12,7 @@
 
 #include "link/comm.h"
 #include "link_fixture.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -34,6 +35,15 @@ TEST_F(Transfer, ReceiveTimesOutFromTheCallsStartKeepingWhatCame) {
     EXPECT_GE(since(t0), 0.49);
     EXPECT_LT(since(t0), 0.8);
     EXPECT_EQ(std::string(buf, 3), "abc");
+}
+
+TEST_F(Transfer, ReceiveOverMidnightEndsWhenItsTimeIsUp) {
+    test::FakeClock clock(86400.0 - 0.2);
+    char buf[8];
+    EXPECT_EQ(GetData(buf, 8, 0.5f), 0);
+    EXPECT_GE(clock.waited(), 0.49);
+    EXPECT_LT(clock.waited(), 0.52);
+    EXPECT_LE(clock.waits(), 3);  // it slept on the device, it did not poll in a loop
 }
 
 TEST_F(Transfer, ReceiveGathersABlockThatComesInPieces) {
@@ -162,6 +172,13 @@ TEST_F(Transfer, TheDeviceIsOursAloneUntilClosed) {
     EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     close(other);
     Reset_IO(0);  // closing a closed line is harmless
+}
+
+TEST_F(Transfer, AnExitWithoutClosingStillLetsTheDeviceGo) {
+    EXPECT_EXIT(std::exit(3), ::testing::ExitedWithCode(3), "");
+    int excl = 1;
+    ASSERT_EQ(ioctl(pty.slave(), TIOCGEXCL, &excl), 0);
+    EXPECT_EQ(excl, 0);
 }
 
 TEST(OpenFailure, SaysWhyAndLeavesTheLineClosed) {

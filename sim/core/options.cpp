@@ -1,0 +1,164 @@
+#include "sim/core/options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace qsim {
+
+namespace {
+
+// A whole number from 0 to `max`.
+bool parseCount(const std::string& v, std::int64_t max, std::int64_t& out) {
+    std::uint32_t n;
+    if (v.empty() || v[0] == '-' || !parseNumber(v, n) || n > max) return false;
+    out = n;
+    return true;
+}
+
+bool parseFault(const std::string& text, SessionConfig& cfg) {
+    if (text == "deaf") return cfg.deaf = true;
+    if (text == "wrong-then-ack") return cfg.wrongThenAck = true;
+    static const std::pair<const char*, FaultKind> kinds[] = {
+        {"nak", FaultKind::Nak},      {"silent", FaultKind::Silent},
+        {"stray", FaultKind::Stray},  {"late", FaultKind::Late},
+        {"short", FaultKind::Short},  {"corrupt", FaultKind::Corrupt},
+        {"hangup", FaultKind::Hangup}};
+    std::size_t at = text.find('@');
+    if (at == std::string::npos) return false;
+    std::int64_t n;
+    if (!parseCount(text.substr(at + 1), 1'000'000'000, n) || n < 1) return false;
+    for (const auto& [name, kind] : kinds) {
+        if (text.compare(0, at, name) != 0 || std::strlen(name) != at) continue;
+        for (const Fault& f : cfg.faults)
+            if (f.packet == n) return false;
+        cfg.faults.push_back({kind, int(n)});
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const char* simUsage() {
+    return "usage: quendar-sim [options]\n"
+           "Stands in for the board's boot loader on a pseudo-terminal (or a serial line).\n"
+           "Prints 'quendar-sim: listening on PATH' first; runs until SIGINT or SIGTERM.\n"
+           "\n"
+           "  --link PATH          also make a symbolic link PATH to the pseudo-terminal\n"
+           "  --device PATH        serve this serial line (115200 bit/s, 8 bits, odd parity)\n"
+           "  --state FILE         load the board from FILE when it exists; save it there on\n"
+           "                       exit and after every burn or erase\n"
+           "  --status FIELD=VALUE set a status record field (decimal or 0x hex), e.g.\n"
+           "                       width=1, dWidth=0, active=-2; repeatable\n"
+           "  --serial-words N     serial EEPROM size in words (default 8192)\n"
+           "  --ram-failures N     failures every RAM test reports (default 0)\n"
+           "  --wake-after SECONDS answer the pattern once it has been arriving this long\n"
+           "  --pace               hold every byte for its time at 115200 bit/s, 11 bits a byte\n"
+           "  --burn-ms N          time to write one burn packet, before its answer\n"
+           "  --erase-ms N         time to erase the program EEPROM, before the answer\n"
+           "  --latency-ms N       turnaround before every answer\n"
+           "  --fault FAULT        repeatable; N counts packets from 1 after each handshake:\n"
+           "                         nak@N       answer NAK, do nothing\n"
+           "                         silent@N    no answer, do nothing\n"
+           "                         stray@N     a stray byte 0xFF, then the answer\n"
+           "                         late@N      the answer after the host's two waits\n"
+           "                         short@N     half of a query's answer data\n"
+           "                         corrupt@N   one bit of the answer data flipped\n"
+           "                                     (of the ACK when there is no data)\n"
+           "                         hangup@N    stop answering until the next handshake\n"
+           "                         deaf        never answer the pattern\n"
+           "                         wrong-then-ack  answer a handshake first with 0xFF\n"
+           "  --trace FILE         one line per packet received and per answer sent\n"
+           "                       (format in docs/protocol.md)\n"
+           "  --help               this text\n";
+}
+
+bool parseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& err) {
+    for (int i = 1; i < argc; ++i) {
+        std::string opt = argv[i];
+        std::string value;
+        bool inlineValue = false;
+        if (std::size_t eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = opt.substr(eq + 1);
+            opt.resize(eq);
+            inlineValue = true;
+        }
+        auto flag = [&] {
+            if (!inlineValue) return true;
+            err = opt + " takes no value";
+            return false;
+        };
+        auto take = [&] {
+            if (inlineValue) return true;
+            if (i + 1 >= argc) {
+                err = opt + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto bad = [&](const char* what) {
+            err = "bad value for " + opt + ": '" + value + "' (" + what + ")";
+            return false;
+        };
+        std::int64_t n = 0;
+        if (opt == "--help" || opt == "-h") {
+            if (!flag()) return false;
+            out.help = true;
+        } else if (opt == "--pace") {
+            if (!flag()) return false;
+            out.pace = true;
+        } else if (opt == "--link" || opt == "--device" || opt == "--state" || opt == "--trace") {
+            if (!take()) return false;
+            if (value.empty()) return bad("a path");
+            (opt == "--link"     ? out.link
+             : opt == "--device" ? out.device
+             : opt == "--state"  ? out.statePath
+                                 : out.tracePath) = value;
+        } else if (opt == "--status") {
+            if (!take()) return false;
+            std::size_t eq = value.find('=');
+            std::uint32_t v;
+            OFP_STATUS probe{};
+            if (eq == std::string::npos || !setStatusField(probe, value.substr(0, eq), 0))
+                return bad("FIELD=VALUE with a field of the status record");
+            if (!parseNumber(value.substr(eq + 1), v))
+                return bad("a decimal or 0x hexadecimal 32-bit value");
+            out.status.emplace_back(value.substr(0, eq), v);
+        } else if (opt == "--wake-after") {
+            if (!take()) return false;
+            char* end = nullptr;
+            double s = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end || !std::isfinite(s) || s < 0 || s > 86400)
+                return bad("seconds, 0 to 86400");
+            out.session.wakeAfterNs = std::int64_t(s * 1e9);
+        } else if (opt == "--ram-failures") {
+            if (!take()) return false;
+            if (!parseCount(value, 0x7FFFFFFF, n)) return bad("a count");
+            out.ramFailures = std::int32_t(n);
+        } else if (opt == "--serial-words") {
+            if (!take()) return false;
+            if (!parseCount(value, 1 << 24, n)) return bad("a count up to 16777216");
+            out.serialWords = std::uint32_t(n);
+        } else if (opt == "--burn-ms" || opt == "--erase-ms" || opt == "--latency-ms") {
+            if (!take()) return false;
+            if (!parseCount(value, 600000, n)) return bad("milliseconds, 0 to 600000");
+            (opt == "--burn-ms"    ? out.session.burnNs
+             : opt == "--erase-ms" ? out.session.eraseNs
+                                   : out.session.latencyNs) = n * 1'000'000;
+        } else if (opt == "--fault") {
+            if (!take()) return false;
+            if (!parseFault(value, out.session))
+                return bad(
+                    "nak@N, silent@N, stray@N, late@N, short@N, corrupt@N, hangup@N "
+                    "with N from 1 and one fault per packet, deaf or wrong-then-ack");
+        } else {
+            err = "unknown option '" + std::string(argv[i]) + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace qsim

@@ -1,0 +1,33 @@
+// quendar-sim's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/core/session.h"
+
+namespace qsim {
+
+struct SimOptions {
+    std::string link;       // --link: a symbolic link to the pseudo-terminal
+    std::string device;     // --device: serve this serial line instead of a pseudo-terminal
+    std::string statePath;  // --state
+    std::string tracePath;  // --trace
+    std::vector<std::pair<std::string, std::uint32_t>> status;  // --status, in order
+    std::int32_t ramFailures = 0;
+    std::uint32_t serialWords = 8192;
+    bool pace = false;
+    bool help = false;
+    SessionConfig session;  // timings and faults
+};
+
+// Parses argv[1..argc-1] into `out`; false with a one-line message in `err` for a bad option
+// or value.
+bool parseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& err);
+
+// The --help text.
+const char* simUsage();
+
+}  // namespace qsim

@@ -1,0 +1,369 @@
+#include "sim/core/session.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "target/packet.h"
+
+namespace qsim {
+
+namespace {
+
+constexpr std::uint8_t kPattern[5] = {'C', 'X', 'C', 'X', 'C'};
+constexpr std::uint64_t kPatternWord = 0x4358435843;  // the five bytes, oldest highest
+constexpr std::uint64_t kWindowMask = 0xFFFFFFFFFF;
+
+std::string hex(const std::uint8_t* p, std::size_t n) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    s.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 15];
+    }
+    return s;
+}
+
+const char* faultName(FaultKind k) {
+    switch (k) {
+        case FaultKind::Nak:
+            return "nak";
+        case FaultKind::Silent:
+            return "silent";
+        case FaultKind::Stray:
+            return "stray";
+        case FaultKind::Late:
+            return "late";
+        case FaultKind::Short:
+            return "short";
+        case FaultKind::Corrupt:
+            return "corrupt";
+        case FaultKind::Hangup:
+            return "hangup";
+    }
+    return "?";
+}
+
+const Fault* faultFor(const Session& s, int packet) {
+    for (const Fault& f : s.cfg.faults)
+        if (f.packet == packet) return &f;
+    return nullptr;
+}
+
+bool isPatternPrefix(const std::vector<std::uint8_t>& buf) {
+    return buf.size() <= sizeof kPattern && std::memcmp(buf.data(), kPattern, buf.size()) == 0;
+}
+
+int headLength(const std::vector<std::uint8_t>& buf) {
+    return std::int16_t(std::uint16_t(buf[4] | buf[5] << 8));
+}
+
+// Queues an answer to packet `packet`: `first` (ACK or NAK) and then `data`, changed by the
+// packet's fault; `work` is the board's time to carry the command out.
+void answer(Session& s, int packet, std::uint8_t first, std::vector<std::uint8_t> data,
+            std::int64_t now, std::int64_t work, double wait, SessionOutput& out) {
+    const Fault* f = faultFor(s, packet);
+    std::vector<std::uint8_t> bytes;
+    std::int64_t delay = s.cfg.latencyNs + work;
+    if (f && f->kind == FaultKind::Stray) bytes.push_back(kWrongByte);
+    if (f && f->kind == FaultKind::Short) data.resize(data.size() / 2);
+    if (f && f->kind == FaultKind::Late) delay += std::int64_t(2 * wait * 1e9) + 250'000'000;
+    bytes.push_back(first);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    if (f && f->kind == FaultKind::Corrupt) {
+        // One bit of the answer data; with no data, of the acknowledge itself.
+        if (data.empty())
+            bytes.back() ^= 0x01;
+        else
+            bytes[bytes.size() - data.size() + data.size() / 2] ^= 0x01;
+    }
+    std::string line = "tx " + std::to_string(packet) + " bytes=" + hex(bytes.data(), bytes.size());
+    if (f) line += std::string(" fault=") + faultName(f->kind);
+    out.trace.push_back(line);
+    out.chunks.push_back({now + delay, std::move(bytes)});
+}
+
+// A bad packet: drop what follows until the line is quiet, then NAK (sessionTick).
+void refuse(Session& s, int command) {
+    s.phase = Phase::Discard;
+    s.discarded = 0;
+    s.refusedCommand = command;
+    s.buf.clear();
+}
+
+void wake(Session& s, Board& b, std::int64_t now, SessionOutput& out) {
+    out.trace.push_back("rx CXCXC");
+    if (s.lastPattern < 0 || now - s.lastPattern > kHandshakeGapNs) s.firstPattern = now;
+    s.lastPattern = now;
+    if (s.cfg.deaf) {
+        out.trace.back() += " ignored=deaf";
+        return;
+    }
+    if (now - s.firstPattern < s.cfg.wakeAfterNs) {
+        out.trace.back() += " ignored=waking";
+        return;
+    }
+    if (s.cfg.wrongThenAck && !s.wrongSent) {
+        s.wrongSent = true;
+        out.chunks.push_back({now + s.cfg.latencyNs, {kWrongByte}});
+        out.trace.push_back("tx hs bytes=FF fault=wrong-then-ack");
+        return;
+    }
+    // A reset of the boot loader: whatever it sent before is stale for the client now here.
+    out.flush = true;
+    out.chunks.clear();
+    out.chunks.push_back({now + s.cfg.latencyNs, {ACK}});
+    out.trace.push_back("tx hs bytes=06");
+    s.phase = Phase::Awake;
+    s.packetNo = 0;
+    s.buf.clear();
+    s.wrongSent = false;
+    b.burning = false;
+}
+
+std::vector<std::uint8_t> bytesOf(const void* p, std::size_t n) {
+    const auto* q = static_cast<const std::uint8_t*>(p);
+    return {q, q + n};
+}
+
+// Carries out a packet that framed and summed correctly.
+void execute(Session& s, Board& b, const PACKET_HEAD& h, const std::uint8_t* data, int n,
+             std::int64_t now, SessionOutput& out) {
+    int packet = s.packetNo;
+    int cmd = std::uint8_t(h.command);
+    int count = std::uint8_t(h.blockNum);
+    double wait = commandWait(b, cmd);
+    auto ack = [&](std::vector<std::uint8_t> answerData, std::int64_t work) {
+        answer(s, packet, ACK, std::move(answerData), now, work, wait, out);
+    };
+    auto nak = [&] { answer(s, packet, NAK, {}, now, 0, wait, out); };
+
+    switch (cmd) {
+        case ERASE_EEPROM:
+            eraseProgram(b);
+            out.stateChanged = true;
+            return ack({}, s.cfg.eraseNs);
+        case SET_PAGE_MAP:
+            b.pageMap = h.aux;
+            return ack({}, 0);
+        case BURN_FIRST:
+        case BURN_NEXT:
+        case BURN_LAST:
+            if (!burnPacket(b, cmd, data, n)) return nak();
+            if (cmd == BURN_LAST) out.stateChanged = true;
+            return ack({}, s.cfg.burnNs);
+        case GET_STATUS: {
+            OFP_STATUS st = currentStatus(b);
+            return ack(bytesOf(&st, sizeof st), 0);
+        }
+        case READ_MEMORY:
+        case READ_SERIAL_EEPROM: {
+            if (count < 1 || count > 128) return nak();
+            std::vector<std::uint8_t> words(std::size_t(count) * 4);
+            if (cmd == READ_MEMORY)
+                memoryRead(b, h.aux, words.data(), int(words.size()));
+            else if (!serialRead(b, h.aux, words.data(), int(words.size())))
+                return nak();
+            return ack(std::move(words), 0);
+        }
+        case WRITE_MEMORY:
+        case LOAD_RAM:
+            memoryWrite(b, h.aux, data, n);
+            return ack({}, 0);
+        case WRITE_SERIAL_EEPROM:
+            if (!serialWrite(b, h.aux, data, n)) return nak();
+            return ack({}, 0);
+        case BOOT_DEFAULT:
+            ++b.boots;
+            return ack({}, 0);
+        case RUN_PROGRAM:
+            b.runAddr = h.aux;
+            ++b.runs;
+            return ack({}, 0);
+        case RAM_TEST: {
+            RamTestAnswer r{};
+            if (!ramTest(b, count, h.aux, r)) return nak();
+            return ack(bytesOf(&r, sizeof r), 0);
+        }
+        default:
+            return nak();
+    }
+}
+
+void packetComplete(Session& s, Board& b, std::int64_t now, SessionOutput& out) {
+    PACKET_HEAD h;
+    std::memcpy(&h, s.buf.data(), sizeof h);
+    int n = int(s.buf.size()) - kPacketHeadBytes;
+    const std::uint8_t* data = s.buf.data() + kPacketHeadBytes;
+    bool sumOk = packetChecksumValid(s.buf.data(), int(s.buf.size()));
+    int cmd = std::uint8_t(h.command);
+    char head[160];
+    std::snprintf(head, sizeof head,
+                  "rx %d %s(%d) len=%d blk=%d aux=0x%08X sum=%s data=", ++s.packetNo,
+                  commandName(cmd), cmd, int(h.length), std::uint8_t(h.blockNum), unsigned(h.aux),
+                  sumOk ? "ok" : "bad");
+    out.trace.push_back(head + hex(data, std::size_t(n)));
+    if (!sumOk) return refuse(s, cmd);
+
+    const Fault* f = faultFor(s, s.packetNo);
+    std::string tx = "tx " + std::to_string(s.packetNo) + " bytes=";
+    if (f && f->kind == FaultKind::Silent) {
+        out.trace.push_back(tx + " fault=silent");
+    } else if (f && f->kind == FaultKind::Hangup) {
+        out.trace.push_back(tx + " fault=hangup");
+        s.phase = Phase::Asleep;
+    } else if (f && f->kind == FaultKind::Nak) {
+        answer(s, s.packetNo, NAK, {}, now, 0, commandWait(b, cmd), out);
+    } else {
+        execute(s, b, h, data, n, now, out);
+    }
+    s.buf.clear();
+}
+
+void awakeByte(Session& s, Board& b, std::uint8_t byte, std::int64_t now, SessionOutput& out) {
+    s.buf.push_back(byte);
+    if (isPatternPrefix(s.buf)) {
+        if (s.buf.size() < sizeof kPattern) return;
+        s.buf.clear();
+        // The host goes on sending the pattern until it has read the ACK: those are part of the
+        // handshake just answered. A pattern after a packet, or after a pause, is a new one.
+        if (s.packetNo == 0 && now - s.lastPattern < kHandshakeGapNs) {
+            out.trace.push_back("rx CXCXC ignored=awake");
+            s.lastPattern = now;
+            return;
+        }
+        s.phase = Phase::Asleep;
+        return wake(s, b, now, out);
+    }
+    if (s.buf.size() < 6) return;
+    int length = headLength(s.buf);
+    if (length < kPacketHeadBytes || length > kPacketMaxBytes) {
+        char line[96];
+        std::snprintf(line, sizeof line, "rx %d bad-length len=%d bytes=", ++s.packetNo, length);
+        out.trace.push_back(line + hex(s.buf.data(), s.buf.size()));
+        return refuse(s, -1);
+    }
+    if (int(s.buf.size()) == length) packetComplete(s, b, now, out);
+}
+
+}  // namespace
+
+void sessionByte(Session& s, Board& b, std::uint8_t byte, std::int64_t now, SessionOutput& out) {
+    s.lastByte = now;
+    s.window = (s.window << 8 | byte) & kWindowMask;
+    switch (s.phase) {
+        case Phase::Asleep:
+            if (s.window == kPatternWord) {
+                s.window = 0;
+                wake(s, b, now, out);
+            }
+            return;
+        case Phase::Discard:
+            ++s.discarded;
+            return;
+        case Phase::Awake:
+            return awakeByte(s, b, byte, now, out);
+    }
+}
+
+void sessionHangup(Session& s, Board& b, SessionOutput& out) {
+    out.trace.push_back("-- line closed");
+    out.flush = true;
+    out.chunks.clear();
+    s.phase = Phase::Asleep;
+    s.buf.clear();
+    s.window = 0;
+    b.burning = false;
+}
+
+void sessionTick(Session& s, Board& b, std::int64_t now, SessionOutput& out) {
+    if (now < sessionDeadline(s)) return;
+    if (s.phase == Phase::Discard) {
+        if (s.discarded > 0)
+            out.trace.push_back("rx " + std::to_string(s.packetNo) +
+                                " dropped=" + std::to_string(s.discarded));
+        s.phase = Phase::Awake;
+        answer(s, s.packetNo, NAK, {}, now, 0, commandWait(b, s.refusedCommand), out);
+        return;
+    }
+    // A packet that stopped short of its length. A broken-off pattern is only line noise.
+    if (!isPatternPrefix(s.buf)) {
+        char line[96];
+        std::snprintf(line, sizeof line, "rx %d cut-short len=%d got=%zu bytes=", ++s.packetNo,
+                      s.buf.size() >= 6 ? headLength(s.buf) : -1, s.buf.size());
+        out.trace.push_back(line + hex(s.buf.data(), s.buf.size()));
+        answer(s, s.packetNo, NAK, {}, now, 0, commandWait(b, s.buf.size() > 6 ? s.buf[6] : -1),
+               out);
+    }
+    s.buf.clear();
+}
+
+std::int64_t sessionDeadline(const Session& s) {
+    if (s.phase == Phase::Discard || (s.phase == Phase::Awake && !s.buf.empty()))
+        return s.lastByte + kQuietGapNs;
+    return INT64_MAX;
+}
+
+double commandWait(const Board& b, int command) {
+    switch (command) {
+        case ERASE_EEPROM:
+            return b.status.type == 1 ? 12.0 : 2.0;
+        case SET_PAGE_MAP:
+        case BOOT_DEFAULT:
+            return 2.0;
+        case BURN_LAST:
+        case GET_STATUS:
+        case RAM_TEST:
+            return 3.0;
+        case WRITE_MEMORY:
+        case WRITE_SERIAL_EEPROM:
+            return 6.5;  // the host's longest wait for these, EEPROM blocks
+        case BURN_FIRST:
+        case BURN_NEXT:
+        case READ_MEMORY:
+        case LOAD_RAM:
+        case RUN_PROGRAM:
+        case READ_SERIAL_EEPROM:
+            return 1.0;
+        default:
+            return 12.0;
+    }
+}
+
+const char* commandName(int command) {
+    switch (command) {
+        case ERASE_EEPROM:
+            return "ERASE_EEPROM";
+        case SET_PAGE_MAP:
+            return "SET_PAGE_MAP";
+        case BURN_FIRST:
+            return "BURN_FIRST";
+        case BURN_NEXT:
+            return "BURN_NEXT";
+        case BURN_LAST:
+            return "BURN_LAST";
+        case GET_STATUS:
+            return "GET_STATUS";
+        case READ_MEMORY:
+            return "READ_MEMORY";
+        case WRITE_MEMORY:
+            return "WRITE_MEMORY";
+        case BOOT_DEFAULT:
+            return "BOOT_DEFAULT";
+        case LOAD_RAM:
+            return "LOAD_RAM";
+        case RUN_PROGRAM:
+            return "RUN_PROGRAM";
+        case READ_SERIAL_EEPROM:
+            return "READ_SERIAL_EEPROM";
+        case WRITE_SERIAL_EEPROM:
+            return "WRITE_SERIAL_EEPROM";
+        case RAM_TEST:
+            return "RAM_TEST";
+        default:
+            return "?";
+    }
+}
+
+}  // namespace qsim
