@@ -1,6 +1,9 @@
-// quendar-sim --pace against the line's physical limit: 100 full packets (524 bytes) each way,
-// timed from the first byte written to the last answer byte read. Prints measured / expected,
-// where a byte takes 11 bits at 115200 bit/s.
+// quendar-sim --pace against the line's physical limit, a byte taking 11 bits at 115200 bit/s.
+// Each figure is measured / expected over 100 full packets:
+//  - streamed: the 100 packets written back to back, the answers read as they come; this is the
+//    pacing itself, with the operating system's wake-ups counted once;
+//  - exchanged: one packet at a time, each waiting for its answer as the host does; this adds
+//    three wake-ups of the two programs to every packet.
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,15 +20,32 @@ namespace {
 constexpr int kPackets = 100;
 constexpr double kByteSeconds = 11.0 / 115200.0;
 
-// Seconds for `kPackets` exchanges of `packet`, each read back as `answer` bytes; < 0 on failure.
-double timeExchanges(int fd, const std::vector<std::uint8_t>& packet, std::size_t answer) {
-    std::vector<std::uint8_t> buf(answer);
+using Bytes = std::vector<std::uint8_t>;
+
+double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Seconds for kPackets packets each answered by `answer` bytes (ACK first); < 0 on failure.
+double exchanged(int fd, const Bytes& packet, std::size_t answer) {
+    Bytes buf(answer);
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kPackets; ++i) {
         if (!qsim::sendBytes(fd, packet.data(), packet.size())) return -1;
         if (qsim::readBytes(fd, buf.data(), answer, 3000) != answer || buf[0] != ACK) return -1;
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return since(t0);
+}
+
+// The same with every packet written before the first answer is read.
+double streamed(int fd, const Bytes& packet, std::size_t answer) {
+    Bytes all;
+    for (int i = 0; i < kPackets; ++i) all.insert(all.end(), packet.begin(), packet.end());
+    Bytes buf(answer * kPackets);
+    auto t0 = std::chrono::steady_clock::now();
+    if (!qsim::sendBytes(fd, all.data(), all.size())) return -1;
+    if (qsim::readBytes(fd, buf.data(), buf.size(), 30000) != buf.size()) return -1;
+    return since(t0);
 }
 
 }  // namespace
@@ -45,27 +65,34 @@ int main() {
     }
     ::usleep(200'000);  // let the handshake's last pattern pass
 
-    std::vector<std::uint8_t> data(512);
+    Bytes data(512);
     for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 7);
-    auto write = qsim::packetBytes(WRITE_MEMORY, 0, 0x1000, data);
-    auto read = qsim::packetBytes(READ_MEMORY, 128, 0x1000);
+    Bytes write = qsim::packetBytes(WRITE_MEMORY, 0, 0x1000, data);
+    Bytes read = qsim::packetBytes(READ_MEMORY, 128, 0x1000);
 
-    double in = timeExchanges(fd, write, 1);
-    double out = timeExchanges(fd, read, 513);
+    // Expected: the bytes that must cross the line one after the other.
+    struct Figure {
+        const char* what;
+        double seconds;
+        double bytes;
+    } figures[] = {
+        {"524-byte packets to the board, streamed  ", streamed(fd, write, 1), kPackets * 524.0 + 1},
+        {"524-byte packets to the board, exchanged ", exchanged(fd, write, 1),
+         kPackets * (524.0 + 1)},
+        {"ACK + 512 bytes from the board, streamed ", streamed(fd, read, 513),
+         12 + kPackets * 513.0},
+        {"ACK + 512 bytes from the board, exchanged", exchanged(fd, read, 513),
+         kPackets * (12 + 513.0)},
+    };
     ::close(fd);
     qsim::stopSim(sim, SIGTERM);
-    if (in < 0 || out < 0) {
-        std::fprintf(stderr, "sim_pace_bench: an exchange failed\n");
-        return 1;
+    for (const Figure& f : figures) {
+        if (f.seconds < 0) {
+            std::fprintf(stderr, "sim_pace_bench: an exchange failed\n");
+            return 1;
+        }
+        std::printf("%s  %3d packets %.4f s, measured / line time %.4f\n", f.what, kPackets,
+                    f.seconds, f.seconds / (f.bytes * kByteSeconds));
     }
-    double full = kPackets * 524 * kByteSeconds;
-    std::printf(
-        "524-byte packet to the board + ACK:  %.4f s per 100, ratio to 524 bytes' line "
-        "time %.4f\n",
-        in, in / full);
-    std::printf(
-        "12-byte request + ACK and 512 bytes: %.4f s per 100, ratio to 525 bytes' line "
-        "time %.4f\n",
-        out, out / (kPackets * 525 * kByteSeconds));
     return 0;
 }

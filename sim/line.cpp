@@ -77,6 +77,7 @@ bool openDevice(const std::string& path, SimLine& line, std::string& err) {
     }
     ::cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD | PARENB | PARODD;
+    t.c_iflag &= ~tcflag_t(INPCK);  // a byte with a parity error is taken like any other
     ::cfsetspeed(&t, B115200);
     if (::tcsetattr(fd, TCSANOW, &t) != 0) {
         fail(err, path);

@@ -153,10 +153,4 @@ bool wakeTarget(int fd, int timeoutMs) {
     return false;
 }
 
-int exchange(int fd, const std::vector<std::uint8_t>& packet, int timeoutMs) {
-    if (!sendBytes(fd, packet.data(), packet.size())) return -1;
-    std::uint8_t b;
-    return readBytes(fd, &b, 1, timeoutMs) == 1 ? b : -1;
-}
-
 }  // namespace qsim

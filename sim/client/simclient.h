@@ -42,7 +42,4 @@ std::vector<std::uint8_t> packetBytes(int command, int blockNum, std::uint32_t a
 // true when it came.
 bool wakeTarget(int fd, int timeoutMs);
 
-// Sends a packet and reads its acknowledge within `timeoutMs`; the byte, or -1 for none.
-int exchange(int fd, const std::vector<std::uint8_t>& packet, int timeoutMs);
-
 }  // namespace qsim

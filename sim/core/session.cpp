@@ -64,6 +64,12 @@ int headLength(const std::vector<std::uint8_t>& buf) {
 void answer(Session& s, int packet, std::uint8_t first, std::vector<std::uint8_t> data,
             std::int64_t now, std::int64_t work, double wait, SessionOutput& out) {
     const Fault* f = faultFor(s, packet);
+    std::string line = "tx " + std::to_string(packet) + " bytes=";
+    if (f && (f->kind == FaultKind::Silent || f->kind == FaultKind::Hangup)) {
+        out.trace.push_back(line + " fault=" + faultName(f->kind));
+        if (f->kind == FaultKind::Hangup) s.phase = Phase::Asleep;
+        return;
+    }
     std::vector<std::uint8_t> bytes;
     std::int64_t delay = s.cfg.latencyNs + work;
     if (f && f->kind == FaultKind::Stray) bytes.push_back(kWrongByte);
@@ -78,7 +84,7 @@ void answer(Session& s, int packet, std::uint8_t first, std::vector<std::uint8_t
         else
             bytes[bytes.size() - data.size() + data.size() / 2] ^= 0x01;
     }
-    std::string line = "tx " + std::to_string(packet) + " bytes=" + hex(bytes.data(), bytes.size());
+    line += hex(bytes.data(), bytes.size());
     if (f) line += std::string(" fault=") + faultName(f->kind);
     out.trace.push_back(line);
     out.chunks.push_back({now + delay, std::move(bytes)});
@@ -192,11 +198,13 @@ void execute(Session& s, Board& b, const PACKET_HEAD& h, const std::uint8_t* dat
 }
 
 void packetComplete(Session& s, Board& b, std::int64_t now, SessionOutput& out) {
+    std::vector<std::uint8_t> wire;
+    wire.swap(s.buf);  // the session is ready for the next packet
     PACKET_HEAD h;
-    std::memcpy(&h, s.buf.data(), sizeof h);
-    int n = int(s.buf.size()) - kPacketHeadBytes;
-    const std::uint8_t* data = s.buf.data() + kPacketHeadBytes;
-    bool sumOk = packetChecksumValid(s.buf.data(), int(s.buf.size()));
+    std::memcpy(&h, wire.data(), sizeof h);
+    int n = int(wire.size()) - kPacketHeadBytes;
+    const std::uint8_t* data = wire.data() + kPacketHeadBytes;
+    bool sumOk = packetChecksumValid(wire.data(), int(wire.size()));
     int cmd = std::uint8_t(h.command);
     char head[160];
     std::snprintf(head, sizeof head,
@@ -206,19 +214,12 @@ void packetComplete(Session& s, Board& b, std::int64_t now, SessionOutput& out) 
     out.trace.push_back(head + hex(data, std::size_t(n)));
     if (!sumOk) return refuse(s, cmd);
 
+    // These faults leave the packet undone: a board that missed it, refused it or went away.
     const Fault* f = faultFor(s, s.packetNo);
-    std::string tx = "tx " + std::to_string(s.packetNo) + " bytes=";
-    if (f && f->kind == FaultKind::Silent) {
-        out.trace.push_back(tx + " fault=silent");
-    } else if (f && f->kind == FaultKind::Hangup) {
-        out.trace.push_back(tx + " fault=hangup");
-        s.phase = Phase::Asleep;
-    } else if (f && f->kind == FaultKind::Nak) {
-        answer(s, s.packetNo, NAK, {}, now, 0, commandWait(b, cmd), out);
-    } else {
-        execute(s, b, h, data, n, now, out);
-    }
-    s.buf.clear();
+    if (f &&
+        (f->kind == FaultKind::Silent || f->kind == FaultKind::Hangup || f->kind == FaultKind::Nak))
+        return answer(s, s.packetNo, NAK, {}, now, 0, commandWait(b, cmd), out);
+    execute(s, b, h, data, n, now, out);
 }
 
 void awakeByte(Session& s, Board& b, std::uint8_t byte, std::int64_t now, SessionOutput& out) {

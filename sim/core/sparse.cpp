@@ -5,11 +5,6 @@
 
 namespace qsim {
 
-std::uint8_t sparseGet(const SparseBytes& s, std::uint64_t offset) {
-    auto it = s.pages.find(offset / kSparsePage);
-    return it == s.pages.end() ? s.fill : it->second[offset % kSparsePage];
-}
-
 void sparseSet(SparseBytes& s, std::uint64_t offset, std::uint8_t value) {
     auto [it, fresh] = s.pages.try_emplace(offset / kSparsePage);
     if (fresh) it->second.fill(s.fill);

@@ -16,9 +16,6 @@ struct SparseBytes {
     std::map<std::uint64_t, std::array<std::uint8_t, kSparsePage>> pages;  // by offset / page
 };
 
-// The byte at `offset`: its stored value, or the store's fill.
-std::uint8_t sparseGet(const SparseBytes& s, std::uint64_t offset);
-
 // Stores `value` at `offset`, allocating its page on first use.
 void sparseSet(SparseBytes& s, std::uint64_t offset, std::uint8_t value);
 

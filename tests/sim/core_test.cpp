@@ -388,6 +388,25 @@ TEST(SimSession, WakeAfterWaitsForThePatternToKeepComing) {
     EXPECT_EQ(h.wakeUp(), Bytes{ACK});
 }
 
+TEST(SimSession, FaultsApplyToTheNakOfABadPacketToo) {
+    Bytes bad = packetBytes(GET_STATUS, 0, 0);
+    bad[0] ^= 1;
+    struct Case {
+        FaultKind kind;
+        Bytes answer;
+    } cases[] = {{FaultKind::Silent, {}},
+                 {FaultKind::Hangup, {}},
+                 {FaultKind::Stray, {kWrongByte, NAK}},
+                 {FaultKind::Corrupt, {NAK ^ 1}}};
+    for (const Case& c : cases) {
+        SessionConfig cfg;
+        cfg.faults = {{c.kind, 1}};
+        Harness h(cfg);
+        h.wakeUp();
+        EXPECT_EQ(h.ask(bad), c.answer) << int(c.kind);
+    }
+}
+
 TEST(SimSession, LateAnswerComesAfterTheHostsTwoWaits) {
     SessionConfig cfg;
     cfg.faults = {{FaultKind::Late, 1}};

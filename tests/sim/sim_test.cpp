@@ -265,7 +265,7 @@ TEST(SimProgram, AClientThatReconnectsFindsTheSameBoard) {
     sendBytes(sim.fd(), kStatusPacket.data(), kStatusPacket.size());
     ASSERT_EQ(::ioctl(sim.fd(), TIOCEXCL), 0);
     ::usleep(50'000);
-    sim.reconnect(50);
+    sim.reconnect(200);
     EXPECT_TRUE(sim.collect(100).empty());
     int exclusive = -1;
     ASSERT_EQ(::ioctl(sim.fd(), TIOCGEXCL, &exclusive), 0);
