@@ -231,12 +231,13 @@ int main(int argc, char** argv) {
                     t.elapsed, t.cpu / t.elapsed);
     }
     {
-        // Taken in turns, twice each, the faster of each counting: neither side profits from
-        // going second on a warmed-up simulator.
-        Sim sim(dir + "/free", {});
+        // Taken in turns, three times each, the fastest of each counting: neither side profits
+        // from going second on a warmed-up simulator, nor from a quiet moment of the machine.
+        // The EEPROM is made large enough for the 1M-word image of (d).
+        Sim sim(dir + "/free", {"--status", "totalBytes=0x1000000"});
         double ours = 0, theirs = 0;
         int packets = 0;
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 3; ++round) {
             theirs = std::max(theirs, 1.0 / minimalLoopSeconds(sim.proc.path, program));
             connect(sim, dir);
             ours = std::max(ours, 1.0 / timedBurn(image).elapsed);

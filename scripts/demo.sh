@@ -1,10 +1,58 @@
 #!/usr/bin/env bash
-# Builds everything and shows quendar's usage text. The burn demo against quendar-sim
-# takes this place once the serial link and the burn are built in.
+# Builds everything, starts quendar-sim on a pseudo-terminal, burns the sample program image
+# into it with quendar and shows what the board received and now holds.
+#   scripts/demo.sh [--pace] [--bin]
+#     --pace  the simulated line holds every byte for its time at 115200 bit/s
+#     --bin   burn the raw sample (samples/demo.bin) instead of the hex text one
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
+sim_options=()
+image=samples/demo.ser
+for arg in "$@"; do
+  case "$arg" in
+    --pace) sim_options+=(--pace --burn-ms 5) ;;
+    --bin) image=samples/demo.bin ;;
+    *) echo "usage: scripts/demo.sh [--pace] [--bin]" >&2; exit 2 ;;
+  esac
+done
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
-build/src/frame/quendar -h
+cmake --build build -j "$(nproc)" --target quendar quendar-sim >/dev/null
+
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+build/sim/quendar-sim --trace "$work/trace.txt" --state "$work/board.state" \
+  ${sim_options[@]+"${sim_options[@]}"} >"$work/sim.out" &
+sim_pid=$!
+line=
+for _ in $(seq 50); do
+  line=$(sed -n 's/^quendar-sim: listening on //p' "$work/sim.out")
+  [ -n "$line" ] && break
+  sleep 0.1
+done
+[ -n "$line" ] || { echo "demo: quendar-sim did not start" >&2; exit 1; }
+
+echo "\$ quendar -l$line -p$image"
+status=0
+build/src/frame/quendar -l"$line" -p"$image" || status=$?
+echo "quendar exit status: $status"
+
+kill "$sim_pid"
+wait "$sim_pid" 2>/dev/null || true
+sim_pid=
+
+echo
+echo "Packets the board received:"
+sed -n 's/^rx [0-9]* \([A-Z_]*\)(.*/\1/p' "$work/trace.txt" | uniq -c
+echo "Its status record now:"
+sed -n 's/^status //p' "$work/board.state" | tr ' ' '\n' |
+  grep -E '^(active|start|size|build_ID|checksum|sChecksum)=' | sed 's/^/  /'
+exit "$status"

@@ -13,6 +13,9 @@
 #include "link/io.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
+#include "target/ofpfile.h"
+#include "target/query.h"
+#include "target/transfer.h"
 
 namespace {
 
@@ -60,10 +63,18 @@ int runWithTarget(ARGS& args, [[maybe_unused]] const char* heading) {
     wait_since(start, 0.2f);
 
     int error = 0;
-    // Steps with the target (status query, map seeding, burn or command loop) go here.
     OFP_STATUS status{};  // zeros unless the target answers: the map then stays empty
+    GetStatus(&status, sizeof status, args.debug);  // a failed query is not fatal here
     seedMemMap(&args.mem, &status);
-    platform::errPrintf("quendar: the target protocol is not built into this version\n");
+    if (args.burnFile[0] != '\0') {
+        const std::int16_t result = burnOfp(args.burnFile, 1, args.QUIET, args.debug);
+        if (result > 0) platform::conPrintf("Error during burn of file: %s\n", args.burnFile);
+        if (result < 0) platform::conPrintf("File, %s, not found\n", args.burnFile);
+        if (result != 0) error = 1;
+    } else {
+        platform::errPrintf("quendar: the command loop is not in this version; use -p# to burn\n");
+        error = 1;
+    }
 
     Reset_IO(0);
     return error;
@@ -78,6 +89,7 @@ int main(int argc, char** argv) {
     ARGS args{};
     Config_IO(&args);
     extractArgs(&args, static_cast<std::int16_t>(std::min(argc, 32767)), argv);
+    sel_bin_file = args.sel_bin_file;  // from here on the image reader owns the file kind
 
     char heading[kHeadingSize];
     buildHeading(heading, args.header);
