@@ -229,6 +229,10 @@ int main(int argc, char** argv) {
             burnMs, t.elapsed, bound, bytes, packets, t.elapsed / bound);
         std::printf("(b) quendar CPU %.3f s / elapsed %.3f s = %.4f   (target <= 0.01)\n", t.cpu,
                     t.elapsed, t.cpu / t.elapsed);
+        // The floor under (a): the same packets by the minimal loop on the same paced line.
+        const double floor = minimalLoopSeconds(sim.proc.path, program);
+        std::printf("    for comparison, the minimal loop on that line: %.3f s / bound = %.4f\n",
+                    floor, floor / bound);
     }
     {
         // Taken in turns, three times each, the fastest of each counting: neither side profits

@@ -115,14 +115,19 @@ TEST_P(VerifyOnBoard, FaultIsReportedAndTheNextVerifyIsClean) {
     EXPECT_EQ(verifyOfp(file.c_str(), &status, -1), 0) << c.kind << "@" << c.block;
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, VerifyOnBoard,
-                         ::testing::Values(VerifyFault{"nak", 1, -2}, VerifyFault{"nak", 2, -2},
-                                           VerifyFault{"nak", 3, -2}, VerifyFault{"silent", 1, -2},
-                                           VerifyFault{"silent", 3, -2}, VerifyFault{"late", 2, -2},
-                                           VerifyFault{"short", 1, -2}, VerifyFault{"short", 3, -2},
-                                           VerifyFault{"corrupt", 1, 1},
-                                           VerifyFault{"corrupt", 3, 1}, VerifyFault{"stray", 1, 0},
-                                           VerifyFault{"stray", 2, 0}, VerifyFault{"stray", 3, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Faults, VerifyOnBoard,
+    ::testing::Values(
+        VerifyFault{"nak", 1, -2}, VerifyFault{"nak", 2, -2}, VerifyFault{"nak", 3, -2},
+        VerifyFault{"silent", 1, -2}, VerifyFault{"silent", 2, -2}, VerifyFault{"silent", 3, -2},
+        VerifyFault{"late", 1, -2}, VerifyFault{"late", 2, -2}, VerifyFault{"late", 3, -2},
+        VerifyFault{"short", 1, -2}, VerifyFault{"short", 2, -2}, VerifyFault{"short", 3, -2},
+        // A flipped bit in the answer shows as one differing word.
+        VerifyFault{"corrupt", 1, 1}, VerifyFault{"corrupt", 2, 1}, VerifyFault{"corrupt", 3, 1},
+        VerifyFault{"stray", 1, 0}, VerifyFault{"stray", 2, 0}, VerifyFault{"stray", 3, 0}),
+    [](const ::testing::TestParamInfo<VerifyFault>& info) {
+        return std::string(info.param.kind) + "_at_block_" + std::to_string(info.param.block);
+    });
 
 // Two sections: 300 words (packets 1 to 3) and 1 word (packet 4); the run packet is 5.
 std::vector<test::Section> loadImage() {
@@ -174,13 +179,21 @@ TEST_P(LoadOnBoard, FaultIsReportedAndNothingFollows) {
     EXPECT_EQ(GetDataBlock(READ_MEMORY, &word, 1, 0x4000, -1), 1) << "the line is clean again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, LoadOnBoard,
-                         ::testing::Values(LoadFault{"nak", 1, 1}, LoadFault{"nak", 2, 1},
-                                           LoadFault{"nak", 4, 1}, LoadFault{"nak", 5, 1},
-                                           LoadFault{"silent", 2, 1}, LoadFault{"late", 4, 1},
-                                           LoadFault{"late", 5, 1}, LoadFault{"corrupt", 1, 1},
-                                           LoadFault{"short", 2, 0}, LoadFault{"stray", 1, 0},
-                                           LoadFault{"stray", 4, 0}, LoadFault{"stray", 5, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LoadOnBoard,
+    ::testing::Values(LoadFault{"nak", 1, 1}, LoadFault{"nak", 2, 1}, LoadFault{"nak", 4, 1},
+                      LoadFault{"nak", 5, 1}, LoadFault{"silent", 1, 1}, LoadFault{"silent", 2, 1},
+                      LoadFault{"silent", 4, 1}, LoadFault{"silent", 5, 1}, LoadFault{"late", 1, 1},
+                      LoadFault{"late", 2, 1}, LoadFault{"late", 4, 1}, LoadFault{"late", 5, 1},
+                      // The acknowledge itself spoiled: no ACK, so a failure.
+                      LoadFault{"corrupt", 1, 1}, LoadFault{"corrupt", 2, 1},
+                      LoadFault{"corrupt", 4, 1}, LoadFault{"corrupt", 5, 1},
+                      // A load packet has no answer data to cut short.
+                      LoadFault{"short", 1, 0}, LoadFault{"short", 4, 0}, LoadFault{"stray", 1, 0},
+                      LoadFault{"stray", 2, 0}, LoadFault{"stray", 4, 0}, LoadFault{"stray", 5, 0}),
+    [](const ::testing::TestParamInfo<LoadFault>& info) {
+        return std::string(info.param.kind) + "_at_packet_" + std::to_string(info.param.packet);
+    });
 
 using OnBoardDeathTest = OnBoard;
 

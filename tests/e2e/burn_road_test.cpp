@@ -142,19 +142,24 @@ TEST_P(BurnRoadFault, IsReportedAndNothingFollows) {
 const std::vector<int> kAll = {BURN_FIRST, BURN_NEXT, BURN_LAST};
 INSTANTIATE_TEST_SUITE_P(
     Faults, BurnRoadFault,
-    ::testing::Values(FaultCase{"nak@2", 1, {BURN_FIRST}, false},
-                      FaultCase{"nak@3", 1, {BURN_FIRST, BURN_NEXT}, false},
-                      FaultCase{"nak@4", 1, kAll, false},
-                      FaultCase{"silent@2", 1, {BURN_FIRST}, false},
-                      FaultCase{"silent@3", 1, {BURN_FIRST, BURN_NEXT}, false},
-                      FaultCase{"late@3", 1, {BURN_FIRST, BURN_NEXT}, false},
-                      FaultCase{"corrupt@2", 1, {BURN_FIRST}, false},
-                      // The board burned it all and only the last ACK was spoiled: still a
-                      // failure for quendar, which cannot know better.
-                      FaultCase{"corrupt@4", 1, kAll, true}, FaultCase{"stray@2", 0, kAll, true},
-                      FaultCase{"stray@3", 0, kAll, true}, FaultCase{"stray@4", 0, kAll, true},
-                      // A short status answer at start-up is not the burn's business.
-                      FaultCase{"short@1", 0, kAll, true}, FaultCase{"short@3", 0, kAll, true}),
+    ::testing::Values(
+        FaultCase{"nak@2", 1, {BURN_FIRST}, false},
+        FaultCase{"nak@3", 1, {BURN_FIRST, BURN_NEXT}, false}, FaultCase{"nak@4", 1, kAll, false},
+        FaultCase{"silent@2", 1, {BURN_FIRST}, false},
+        FaultCase{"silent@3", 1, {BURN_FIRST, BURN_NEXT}, false},
+        FaultCase{"silent@4", 1, kAll, false}, FaultCase{"late@2", 1, {BURN_FIRST}, false},
+        FaultCase{"late@3", 1, {BURN_FIRST, BURN_NEXT}, false},
+        // Carried out, but acknowledged after quendar gave up on it.
+        FaultCase{"late@4", 1, kAll, true}, FaultCase{"corrupt@2", 1, {BURN_FIRST}, false},
+        FaultCase{"corrupt@3", 1, {BURN_FIRST, BURN_NEXT}, false},
+        // The board burned it all and only the last ACK was spoiled: still a
+        // failure for quendar, which cannot know better.
+        FaultCase{"corrupt@4", 1, kAll, true}, FaultCase{"stray@2", 0, kAll, true},
+        FaultCase{"stray@3", 0, kAll, true}, FaultCase{"stray@4", 0, kAll, true},
+        // A short status answer at start-up is not the burn's business.
+        // A burn packet has no answer data to cut short.
+        FaultCase{"short@1", 0, kAll, true}, FaultCase{"short@2", 0, kAll, true},
+        FaultCase{"short@3", 0, kAll, true}, FaultCase{"short@4", 0, kAll, true}),
     caseName<FaultCase>);
 
 struct BrokenImage {
