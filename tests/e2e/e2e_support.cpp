@@ -86,6 +86,12 @@ long long Sim::statusField(const std::string& name) const {
 }
 
 Run runQuendar(const std::vector<std::string>& args, double timeoutSec) {
+    std::vector<std::string> command{quendarPath()};
+    command.insert(command.end(), args.begin(), args.end());
+    return runProgram(command, timeoutSec);
+}
+
+Run runProgram(const std::vector<std::string>& command, double timeoutSec) {
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return {-1, "", "pipe"};
     posix_spawn_file_actions_t fa;
@@ -93,13 +99,12 @@ Run runQuendar(const std::vector<std::string>& args, double timeoutSec) {
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
-    std::vector<std::string> all{quendarPath()};
-    all.insert(all.end(), args.begin(), args.end());
+    std::vector<std::string> all = command;
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, quendarPath(), &fa, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     close(outPipe[1]);
     close(errPipe[1]);
@@ -140,6 +145,37 @@ Run runQuendar(const std::vector<std::string>& args, double timeoutSec) {
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+Run Tmux::tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"tmux", "-S", socket_, "-f", "/dev/null"});
+    return runProgram(args, 10);
+}
+
+Tmux::~Tmux() {
+    if (started_) tmux({"kill-server"});
+}
+
+bool Tmux::start(const std::string& shellCommand) {
+    started_ = tmux({"new-session", "-d", "-x", "80", "-y", "25", shellCommand}).status == 0;
+    return started_;
+}
+
+void Tmux::keys(const std::string& keys) {
+    tmux({"send-keys", keys});
+}
+
+std::string Tmux::screen() {
+    return tmux({"capture-pane", "-p"}).out;
+}
+
+bool Tmux::waitFor(const std::string& text, double timeoutSec) {
+    const double end = nowSec() + timeoutSec;
+    for (;;) {
+        if (screen().find(text) != std::string::npos) return true;
+        if (nowSec() >= end) return false;
+        usleep(50 * 1000);
+    }
 }
 
 }  // namespace e2e

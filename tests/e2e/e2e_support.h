@@ -55,5 +55,30 @@ struct Run {
 
 // Runs quendar with `args` (standard input from /dev/null), at most `timeoutSec`.
 Run runQuendar(const std::vector<std::string>& args, double timeoutSec = 60);
+// Runs `command` (a path, or a name looked up on PATH, then its arguments) the same way.
+Run runProgram(const std::vector<std::string>& command, double timeoutSec = 60);
+
+// A real terminal: an 80x25 tmux session on a tmux server of the test's own, driven with
+// send-keys and read with capture-pane.
+class Tmux {
+  public:
+    explicit Tmux(const std::string& dir) : socket_(dir + "/tmux.sock") {}
+    ~Tmux();
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+    // Starts `shellCommand` in the session; false when tmux could not start it.
+    bool start(const std::string& shellCommand);
+    // Types `keys` as tmux send-keys names them ("Escape", "C-c", "q", "Enter").
+    void keys(const std::string& keys);
+    // The screen as it stands, one line a row.
+    std::string screen();
+    // Waits until the screen shows `text`, at most `timeoutSec`; false on time-out.
+    bool waitFor(const std::string& text, double timeoutSec);
+
+  private:
+    Run tmux(std::vector<std::string> args);
+    std::string socket_;
+    bool started_ = false;
+};
 
 }  // namespace e2e
