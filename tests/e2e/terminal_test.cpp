@@ -23,10 +23,11 @@ class InTerminal : public ::testing::Test {
     // Runs quendar with `args` in the terminal; afterwards the shell shows its exit status
     // and the terminal's modes as quendar left them.
     void run(const std::string& args) {
+        // One echo, so the status and the modes show up together.
         const std::string command = "'" + std::string(e2e::quendarPath()) + "' " + args +
-                                    "; echo \"exit=$?\"; stty -a | tr ' ' '\\n' | "
-                                    "grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' '; echo; "
-                                    "sleep 600";
+                                    "; s=$?; m=$(stty -a | tr ' ' '\\n' | "
+                                    "grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' '); "
+                                    "echo \"exit=$s modes: $m\"; sleep 600";
         ASSERT_TRUE(term.start(command));
     }
     test::TempDir dir;
@@ -46,29 +47,26 @@ TEST_F(InTerminal, ConsoleBurnCountsInPlaceAndHandsTheTerminalBack) {
               std::string::npos)
         << screen;
     EXPECT_EQ(screen.find("sent:"), screen.rfind("sent:")) << "the counter scrolled\n" << screen;
-    EXPECT_NE(screen.find("icanon echo"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("modes: icanon echo"), std::string::npos) << screen;
 }
 
-TEST_F(InTerminal, CtrlCInTheHandshakeEndsWithStatusOneAndRestoresTheTerminal) {
+// A key that ends the handshake, as tmux names it.
+class HandshakeKey : public InTerminal, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HandshakeKey, EndsWithStatusOneAndRestoresTheTerminal) {
     startSim({"--fault", "deaf"});
     run("-l" + sim->line());
     ASSERT_TRUE(term.waitFor("Reset target system now ...", 10)) << term.screen();
-    term.keys("C-c");
-    ASSERT_TRUE(term.waitFor("exit=", 10)) << term.screen();
-    const std::string screen = term.screen();
-    EXPECT_NE(screen.find("exit=1"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("icanon echo"), std::string::npos) << screen;
-}
-
-TEST_F(InTerminal, EscInTheHandshakeEndsWithStatusOne) {
-    startSim({"--fault", "deaf"});
-    run("-l" + sim->line());
-    ASSERT_TRUE(term.waitFor("Reset target system now ...", 10)) << term.screen();
-    term.keys("Escape");
+    term.keys(GetParam());
     ASSERT_TRUE(term.waitFor("exit=", 5)) << term.screen();
     const std::string screen = term.screen();
     EXPECT_NE(screen.find("exit=1"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("icanon echo"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("modes: icanon echo"), std::string::npos) << screen;
 }
+
+INSTANTIATE_TEST_SUITE_P(CtrlCAndEsc, HandshakeKey, ::testing::Values("C-c", "Escape"),
+                         [](const auto& info) {
+                             return std::string(info.param[0] == 'C' ? "CtrlC" : "Esc");
+                         });
 
 }  // namespace

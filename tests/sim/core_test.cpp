@@ -11,20 +11,12 @@
 #include "sim/core/session.h"
 #include "sim/core/state.h"
 #include "target/packet.h"
+#include "test_words.h"
 
 namespace qsim {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes words(std::uint32_t first, int n) {
-    Bytes b;
-    for (int i = 0; i < n; ++i) {
-        std::uint32_t w = first + std::uint32_t(i) * 0x01010101u;
-        for (int k = 0; k < 4; ++k) b.push_back(std::uint8_t(w >> (8 * k)));
-    }
-    return b;
-}
 
 struct Harness {
     Board board = boardDefaults();

@@ -19,6 +19,7 @@
 #include "frame/records.h"
 #include "sim/client/simclient.h"
 #include "target/packet.h"
+#include "test_words.h"
 
 namespace qsim {
 namespace {
@@ -73,15 +74,6 @@ class Sim {
 };
 
 const Bytes kStatusPacket{0xEC, 0xFF, 0xFF, 0xFF, 0x0C, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00};
-
-Bytes words(std::uint32_t first, int n) {
-    Bytes b;
-    for (int i = 0; i < n; ++i) {
-        std::uint32_t w = first + std::uint32_t(i) * 0x01010101u;
-        for (int k = 0; k < 4; ++k) b.push_back(std::uint8_t(w >> (8 * k)));
-    }
-    return b;
-}
 
 OFP_STATUS statusOf(const Bytes& answer) {
     OFP_STATUS s{};
