@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,10 @@ struct VerifyFault {
     int block;  // 1, 2 or 3
     std::int16_t result;
 };
+// Shown by the test's name already; keeps gtest from dumping the bytes.
+void PrintTo(const VerifyFault& c, std::ostream* os) {
+    *os << c.kind << " at block " << c.block;
+}
 
 class VerifyOnBoard : public OnBoard, public ::testing::WithParamInterface<VerifyFault> {};
 
@@ -161,6 +166,9 @@ struct LoadFault {
     int packet;  // 1 first, 2 middle, 4 last load packet, 5 the run packet
     std::int16_t result;
 };
+void PrintTo(const LoadFault& c, std::ostream* os) {
+    *os << c.kind << " at packet " << c.packet;
+}
 
 class LoadOnBoard : public OnBoard, public ::testing::WithParamInterface<LoadFault> {};
 

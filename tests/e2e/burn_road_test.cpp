@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,10 @@ struct FaultCase {
     std::vector<int> burnPackets;  // the burn packets the board received
     bool stored;                   // the board took the whole burn (only its answer was spoiled)
 };
+// Shown by the test's name already; keeps gtest from dumping the bytes.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // "nak@3" as a test name: nak_at_3.
 template <typename Case>
@@ -167,6 +172,9 @@ struct BrokenImage {
     std::string message;
     std::size_t burnPackets;
 };
+void PrintTo(const BrokenImage& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BurnRoadBrokenImage : public BurnRoad, public ::testing::WithParamInterface<BrokenImage> {};
 
