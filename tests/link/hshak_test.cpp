@@ -13,13 +13,7 @@ using linktest::Board;
 using linktest::CountingLine;
 using Clock = std::chrono::steady_clock;
 
-class Handshake : public linktest::LinkTest {
-  protected:
-    void SetUp() override {
-        LinkTest::SetUp();
-        ASSERT_NE(config_rs232(&com), 0) << RS232why();
-    }
-};
+using Handshake = linktest::OpenLinkTest;
 
 TEST_F(Handshake, AckAtOnceEndsWithinTheFirstAttempts) {
     Board board(pty.master(), [](int) { return std::string("\x06"); });

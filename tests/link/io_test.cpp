@@ -19,13 +19,7 @@ namespace {
 using linktest::CountingLine;
 using Clock = std::chrono::steady_clock;
 
-class Transfer : public linktest::LinkTest {
-  protected:
-    void SetUp() override {
-        LinkTest::SetUp();
-        ASSERT_NE(config_rs232(&com), 0) << RS232why();
-    }
-};
+using Transfer = linktest::OpenLinkTest;
 
 TEST_F(Transfer, ReceiveTimesOutFromTheCallsStartKeepingWhatCame) {
     pty.type("abc");

@@ -15,6 +15,7 @@
 
 #include "link/conf.h"
 #include "link/drv.h"
+#include "link/io.h"
 #include "platform/console.h"
 #include "platform/serial.h"
 #include "support/fake_terminal.h"
@@ -133,6 +134,15 @@ class LinkTest : public ::testing::Test {
     test::FakeTerminal term;
     test::Pty pty;
     COM_PORT_TYPE com{};
+};
+
+// A LinkTest whose line is already open with COM1's settings.
+class OpenLinkTest : public LinkTest {
+  protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        ASSERT_NE(config_rs232(&com), 0) << RS232why();
+    }
 };
 
 }  // namespace linktest
