@@ -1,5 +1,5 @@
 # quendar_library(NAME DEPS ...): the static library of one source folder, made of every .cpp
-# in it (main.cpp excepted). Includes are written from src/, as "link/comm.h".
+# in it (a main.cpp excepted). Includes are written from src/, as "link/comm.h".
 function(quendar_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -29,7 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build/sim/quendar-sim --trace "$work/trace.txt" --state "$work/board.state" \
+build/bin/quendar-sim --trace "$work/trace.txt" --state "$work/board.state" \
   ${sim_options[@]+"${sim_options[@]}"} >"$work/sim.out" &
 sim_pid=$!
 line=
@@ -42,7 +42,7 @@ done
 
 echo "\$ quendar -l$line -p$image"
 status=0
-build/src/frame/quendar -l"$line" -p"$image" || status=$?
+build/bin/quendar -l"$line" -p"$image" || status=$?
 echo "quendar exit status: $status"
 
 kill "$sim_pid"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../target/images.h"
+#include "support/images.h"
 #include "e2e_support.h"
 #include "target/packet.h"
 

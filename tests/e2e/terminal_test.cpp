@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "../target/images.h"
+#include "support/images.h"
 #include "e2e_support.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_link.h"
-#include "images.h"
+#include "support/fake_link.h"
+#include "support/images.h"
 #include "support/fake_terminal.h"
 #include "target/ofpfile.h"
 #include "target/transfer.h"

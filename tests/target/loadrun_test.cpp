@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "fake_link.h"
+#include "support/fake_link.h"
 #include "frame/screenio.h"
-#include "images.h"
+#include "support/images.h"
 #include "support/fake_terminal.h"
 #include "target/ofpfile.h"
 #include "target/transfer.h"

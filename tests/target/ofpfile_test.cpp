@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_link.h"
-#include "images.h"
+#include "support/fake_link.h"
+#include "support/images.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
 #include "support/fake_terminal.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "fake_link.h"
+#include "support/fake_link.h"
 #include "frame/screenio.h"
 #include "support/fake_terminal.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "fake_link.h"
-#include "images.h"
+#include "support/fake_link.h"
+#include "support/images.h"
 #include "support/fake_terminal.h"
 #include "target/ofpfile.h"
 #include "target/transfer.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fake_link.h"
+#include "support/fake_link.h"
 #include "support/fake_terminal.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "fake_link.h"
+#include "support/fake_link.h"
 
 #include <cstdio>
 #include <cstring>
