@@ -18,23 +18,23 @@ inline constexpr int kArgTextSize = 80;  // text fields hold 79 characters and a
 inline constexpr int kHeaderChars = 19;
 
 struct ARGS {
-    char batchFile[kArgTextSize];  // -b#: batch file run when the loop starts
-    char burnFile[kArgTextSize];   // -p#: program file burned without the loop
-    char confFile[kArgTextSize];   // -c#: serial port configuration file
-    char dumpFile[kArgTextSize];   // -x#: shown in the settings print-out only
-    char pgmFile[kArgTextSize];    // -e#: shown in the settings print-out only
-    char header[40];               // -i#: always exactly 19 characters
-    MEM_MAP mem;                   // memory map, seeded from the status record
-    EEP_BLKS eepBlks;              // EEPROM block list
-    FILE_NAMES fNames;             // -f#, up to ten
-    FILE_NAMES comments;           // -z#, up to ten
-    std::int16_t sel_bin_file;     // -t#: 0 hex text (.ser), 1 raw (.bin)
-    std::int16_t sel_com_port;     // -s#: 1..4 built-in ports; 0 or 9 (-c#) the config file
-    std::int16_t NOLOAD;           // -n: no start-up handshake
-    std::int16_t QUIET;            // -q: no prompts, quiet burn
-    std::int16_t HELP;             // -h, -?: usage text and stop
-    std::int16_t debug;            // -d#: debug level, negative is off
-    char lineDevice[kArgTextSize]; // -l#: serial line device; wins over -s# and the file
+    char batchFile[kArgTextSize];   // -b#: batch file run when the loop starts
+    char burnFile[kArgTextSize];    // -p#: program file burned without the loop
+    char confFile[kArgTextSize];    // -c#: serial port configuration file
+    char dumpFile[kArgTextSize];    // -x#: shown in the settings print-out only
+    char pgmFile[kArgTextSize];     // -e#: shown in the settings print-out only
+    char header[40];                // -i#: always exactly 19 characters
+    MEM_MAP mem;                    // memory map, seeded from the status record
+    EEP_BLKS eepBlks;               // EEPROM block list
+    FILE_NAMES fNames;              // -f#, up to ten
+    FILE_NAMES comments;            // -z#, up to ten
+    std::int16_t sel_bin_file;      // -t#: 0 hex text (.ser), 1 raw (.bin)
+    std::int16_t sel_com_port;      // -s#: 1..4 built-in ports; 0 or 9 (-c#) the config file
+    std::int16_t NOLOAD;            // -n: no start-up handshake
+    std::int16_t QUIET;             // -q: no prompts, quiet burn
+    std::int16_t HELP;              // -h, -?: usage text and stop
+    std::int16_t debug;             // -d#: debug level, negative is off
+    char lineDevice[kArgTextSize];  // -l#: serial line device; wins over -s# and the file
 };
 
 // Writes the defaults "QUENDAR.CNF" into confFile, "QND.DMP" into dumpFile and "QUENDAR" into

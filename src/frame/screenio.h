@@ -6,7 +6,8 @@
 
 // Blanks the whole screen with `attribute`, then puts the cursor at row 0, column 0.
 void clearScreen(std::uint8_t attribute);
-// Blanks rows ulr..lrr, columns ulc..lrc (corners included, clipped to the screen); the cursor stays.
+// Blanks rows ulr..lrr, columns ulc..lrc (corners included, clipped to the screen); the cursor
+// stays.
 void clearBlock(std::uint8_t ulr, std::uint8_t ulc, std::uint8_t lrr, std::uint8_t lrc,
                 std::uint8_t attr);
 // Writes `ch` once with `attribute` at the cursor; the cursor stays.

@@ -7,7 +7,7 @@
 namespace platform {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Seconds since a fixed origin; monotonic, immune to changes of the wall clock.
     virtual double now() = 0;

@@ -36,11 +36,11 @@ inline constexpr int kPacketMaxBytes = kPacketHeadBytes + kPacketDataBytes;
 #pragma pack(push, 1)
 // The 12-byte head exactly as it goes on the line (little-endian host assumed).
 struct PACKET_HEAD {
-    std::uint32_t cksum;    // negated byte sum of offsets 4 .. length-1
-    std::int16_t length;    // whole packet in bytes, 12 to 524
-    std::int8_t command;    // BOOT_COMMAND_TYPE, low byte
-    std::int8_t blockNum;   // word count or test pattern
-    std::uint32_t aux;      // word address or value
+    std::uint32_t cksum;   // negated byte sum of offsets 4 .. length-1
+    std::int16_t length;   // whole packet in bytes, 12 to 524
+    std::int8_t command;   // BOOT_COMMAND_TYPE, low byte
+    std::int8_t blockNum;  // word count or test pattern
+    std::uint32_t aux;     // word address or value
 };
 struct PACKET {
     PACKET_HEAD head;

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "support/images.h"
 #include "e2e_support.h"
 #include "frame/args.h"
 #include "frame/screenio.h"
 #include "link/comm.h"
 #include "platform/terminal.h"
 #include "support/fake_terminal.h"
+#include "support/images.h"
 #include "target/ofpfile.h"
 #include "target/packet.h"
 #include "target/query.h"

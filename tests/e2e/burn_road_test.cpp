@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/images.h"
 #include "e2e_support.h"
+#include "support/images.h"
 #include "target/packet.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "support/images.h"
 #include "e2e_support.h"
+#include "support/images.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support/fake_link.h"
-#include "support/images.h"
 #include "support/fake_terminal.h"
+#include "support/images.h"
 #include "target/ofpfile.h"
 #include "target/transfer.h"
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "support/fake_link.h"
 #include "frame/screenio.h"
-#include "support/images.h"
+#include "support/fake_link.h"
 #include "support/fake_terminal.h"
+#include "support/images.h"
 #include "target/ofpfile.h"
 #include "target/transfer.h"
 

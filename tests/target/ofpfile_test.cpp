@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_link.h"
-#include "support/images.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
+#include "support/fake_link.h"
 #include "support/fake_terminal.h"
+#include "support/images.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "support/fake_link.h"
 #include "frame/screenio.h"
+#include "support/fake_link.h"
 #include "support/fake_terminal.h"
 
 namespace {
