@@ -1,4 +1,4 @@
-// Time of day from the installed clock, and intervals on it.
+// Time of day from the installed clock, intervals on it, and waits measured by it.
 #include "frame/uttime1.h"
 
 #include <cmath>
