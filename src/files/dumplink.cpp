@@ -1,7 +1,5 @@
 #include "files/dumplink.h"
 
-#include <cstring>
-
 #include "files/hexdigits.h"
 #include "platform/console.h"
 
@@ -12,14 +10,15 @@ namespace {
 constexpr std::uint32_t kNoUpper = 0x000FFFFF;
 std::uint32_t curUpper = kNoUpper;
 
-// ":" + count, address, type + 255 data bytes + checksum, two digits each, and CR LF.
-constexpr std::size_t kLongestRecord = 1 + 2 * (4 + 255 + 1) + 2;
+// ":", count, address, type, 16 data bytes and the checksum, two digits each, and CR LF.
+constexpr std::size_t kLongestRecord = 1 + 2 * (4 + 16 + 1) + 2;
+// What one data record may take: itself and the extended linear address record before it.
+constexpr std::size_t kLongestLine = 2 * kLongestRecord;
 
-// Writes one record of `type` with the given address field and data, checksum and CR LF.
-bool putRecord(std::FILE* out, std::uint16_t field, std::uint8_t type, const std::uint8_t* data,
-               std::uint8_t count) {
-    char line[kLongestRecord];
-    char* p = line;
+// Spells one record with its checksum and CR LF at out; the characters written.
+std::size_t putRecord(char* out, std::uint16_t field, std::uint8_t type, const std::uint8_t* data,
+                      std::uint8_t count) {
+    char* p = out;
     *p++ = ':';
     const std::uint8_t head[4] = {count, std::uint8_t(field >> 8), std::uint8_t(field), type};
     unsigned sum = 0;
@@ -37,8 +36,27 @@ bool putRecord(std::FILE* out, std::uint16_t field, std::uint8_t type, const std
     p += 2;
     *p++ = '\r';
     *p++ = '\n';
-    const std::size_t n = std::size_t(p - line);
-    return std::fwrite(line, 1, n, out) == n;
+    return std::size_t(p - out);
+}
+
+// Spells the data record of nChar (1..16) bytes at `at`, after the extended linear address
+// record it needs, at out (room for kLongestLine); the characters written. *lines counts them.
+std::size_t putLine(char* out, std::uint32_t at, std::uint8_t nChar, const std::uint8_t* buf,
+                    std::int16_t* lines) {
+    std::size_t n = 0;
+    if (at >> 16 != curUpper) {
+        curUpper = at >> 16;
+        const std::uint8_t upper[2] = {std::uint8_t(curUpper >> 8), std::uint8_t(curUpper)};
+        n += putRecord(out, 0, 4, upper, 2);
+        ++*lines;
+    }
+    n += putRecord(out + n, std::uint16_t(at), 0, buf, nChar);
+    ++*lines;
+    return n;
+}
+
+bool writeAll(std::FILE* out, const char* text, std::size_t n) {
+    return std::fwrite(text, 1, n, out) == n;
 }
 
 }  // namespace
@@ -47,17 +65,12 @@ std::int16_t dumpLine(std::FILE* out, std::int32_t* addr, std::int16_t nChar,
                       const std::uint8_t* buf, std::int16_t firstTime) {
     if (nChar < 1 || nChar > 16) return 0;
     if (firstTime) curUpper = kNoUpper;
-    const std::uint32_t at = std::uint32_t(*addr);
+    char text[kLongestLine];
     std::int16_t lines = 0;
-    if (at >> 16 != curUpper) {
-        curUpper = at >> 16;
-        const std::uint8_t upper[2] = {std::uint8_t(curUpper >> 8), std::uint8_t(curUpper)};
-        if (!putRecord(out, 0, 4, upper, 2)) return -1;
-        ++lines;
-    }
-    if (!putRecord(out, std::uint16_t(at), 0, buf, std::uint8_t(nChar))) return -1;
+    const std::uint32_t at = std::uint32_t(*addr);
+    if (!writeAll(out, text, putLine(text, at, std::uint8_t(nChar), buf, &lines))) return -1;
     *addr = std::int32_t(at + std::uint32_t(nChar));
-    return std::int16_t(lines + 1);
+    return lines;
 }
 
 std::int16_t dumpLink(std::FILE* out, std::int32_t addr, std::int16_t nBytes,
@@ -69,19 +82,32 @@ std::int16_t dumpLink(std::FILE* out, std::int32_t addr, std::int16_t nBytes,
     if (std::ferror(out)) return -1;
     // Reset here, not only in dumpLine: a first run may hold no bytes.
     if (flags & kDumpFirstRun) curUpper = kNoUpper;
+    // The run's records are gathered and written a few kilobytes at a time.
+    char text[8192];
+    std::size_t used = 0;
     std::int16_t lines = 0;
+    std::uint32_t at = std::uint32_t(addr);
     for (std::int16_t left = nBytes; left > 0;) {
-        const std::int16_t toBoundary = std::int16_t(16 - (std::uint32_t(addr) & 0xF));
+        const std::int16_t toBoundary = std::int16_t(16 - (at & 0xF));
         const std::int16_t n = left < toBoundary ? left : toBoundary;
-        const std::int16_t written = dumpLine(out, &addr, n, dataBuf, 0);
-        if (written < 0) return -1;
-        lines = std::int16_t(lines + written);
+        if (used + kLongestLine > sizeof text) {
+            if (!writeAll(out, text, used)) return -1;
+            used = 0;
+        }
+        used += putLine(text + used, at, std::uint8_t(n), dataBuf, &lines);
+        at += std::uint32_t(n);
         dataBuf += n;
         left = std::int16_t(left - n);
     }
     if (flags & kDumpLastRun) {
-        if (!putRecord(out, 0, 1, nullptr, 0) || std::fflush(out) != 0) return -1;
+        if (used + kLongestRecord > sizeof text) {
+            if (!writeAll(out, text, used)) return -1;
+            used = 0;
+        }
+        used += putRecord(text + used, 0, 1, nullptr, 0);
         ++lines;
     }
+    if (!writeAll(out, text, used)) return -1;
+    if ((flags & kDumpLastRun) && std::fflush(out) != 0) return -1;
     return lines;
 }

@@ -1,5 +1,6 @@
 #include "files/getlink.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/hexdigits.h"
@@ -34,34 +35,76 @@ struct Line {
     std::size_t length;  // characters of the whole line, its line end counted as one
 };
 
+// The stream's bytes, read ahead in blocks: lines are found with memchr instead of a call per
+// character, and a zero byte is a character like any other.
+struct Input {
+    std::FILE* from = nullptr;
+    char bytes[1 << 16];
+    std::size_t pos = 0;  // the next byte of bytes to read
+    std::size_t end = 0;  // bytes read into bytes
+};
+Input input;
+
 // Reads the next line; false at the end of the stream with nothing read.
 bool readLine(std::FILE* in, Line* line) {
-    std::size_t n = 0;
-    int c;
-    while ((c = getc_unlocked(in)) != EOF && c != '\n') {
-        if (n < kLineKept) line->text[n] = char(c);
-        ++n;
+    if (input.from != in) {
+        input.from = in;
+        input.pos = input.end = 0;
     }
-    if (n == 0 && c == EOF) return false;
-    std::size_t body = n;
-    if (c == '\n' && body > 0 && body <= kLineKept && line->text[body - 1] == '\r') --body;
-    line->kept = body < kLineKept ? body : kLineKept;
-    line->length = body + (c == '\n' ? 1 : 0);
+    line->kept = 0;
+    std::size_t length = 0;
+    bool ended = false;
+    while (!ended) {
+        if (input.pos == input.end) {
+            input.pos = 0;
+            input.end = std::fread(input.bytes, 1, sizeof input.bytes, in);
+            if (input.end == 0) break;
+        }
+        const char* from = input.bytes + input.pos;
+        const std::size_t left = input.end - input.pos;
+        const auto* feed = static_cast<const char*>(std::memchr(from, '\n', left));
+        const std::size_t n = feed ? std::size_t(feed - from) : left;
+        const std::size_t keep = std::min(n, kLineKept - line->kept);
+        std::memcpy(line->text + line->kept, from, keep);
+        line->kept += keep;
+        length += n;
+        input.pos += feed ? n + 1 : n;
+        ended = feed != nullptr;
+    }
+    if (!ended && length == 0) return false;
+    // CR LF is one line end, as a text stream on DOS reads it.
+    if (ended && length == line->kept && length > 0 && line->text[length - 1] == '\r') {
+        --line->kept;
+        --length;
+    }
+    line->length = length + (ended ? 1 : 0);
     return true;
 }
 
 // The byte whose two digits stand at text[at]; -1 when they are not both there and hex.
 int byteAt(const Line& line, std::size_t at) {
     if (at + 2 > line.kept) return -1;
-    const int hi = hexdigits::value(line.text[at]);
-    const int lo = hexdigits::value(line.text[at + 1]);
-    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+    const std::uint16_t b = hexdigits::byte(line.text + at);
+    return b < hexdigits::kNotHex ? b : -1;
 }
 
 // The 16-bit value whose four digits stand at text[at]; -1 as byteAt.
 long wordAt(const Line& line, std::size_t at) {
     const int hi = byteAt(line, at), lo = byteAt(line, at + 2);
     return hi < 0 || lo < 0 ? -1 : hi * 256L + lo;
+}
+
+// The count bytes whose digits stand from text[at] on into buf; false when they are not all
+// there and hex (buf may then hold some of them).
+bool bytesAt(const Line& line, std::size_t at, int count, std::uint8_t* buf) {
+    if (at + 2 * std::size_t(count) > line.kept) return false;
+    std::uint16_t bad = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::uint16_t b = hexdigits::byte(line.text + at + 2 * std::size_t(i));
+        bad |= b;
+        buf[i] = std::uint8_t(b);
+    }
+    return bad < hexdigits::kNotHex;
 }
 
 void countSkipped() {
@@ -91,6 +134,7 @@ void nextRecord(std::FILE* in, std::int16_t firstTime, const char* what, std::in
 
 std::int16_t getLine(std::FILE* in, std::int32_t* addr, std::uint8_t* buf, std::int16_t firstTime) {
     if (firstTime) {
+        input.from = nullptr;  // nothing read ahead from an earlier file counts
         reader.curUpperL = reader.curUpperS = 0;
         reader.lineNo = 0;
         reader.skipped = {0, 0};
@@ -109,10 +153,7 @@ std::int16_t getLine(std::FILE* in, std::int32_t* addr, std::uint8_t* buf, std::
         switch (type) {
             case 0x00: {
                 if (count == 0) break;
-                int i = 0;
-                for (int b; i < count && (b = byteAt(line, 9 + 2 * std::size_t(i))) >= 0; ++i)
-                    buf[i] = std::uint8_t(b);
-                if (i < count) {
+                if (!bytesAt(line, 9, count, buf)) {
                     countSkipped();
                     break;
                 }

@@ -1,7 +1,8 @@
 // The hex file reader: Intel HEX data records with extended linear (04) and extended segment
 // (02) addressing, delivered record by record or in chunks that never cross a multiple of the
-// chunk size. One file at a time: the module keeps the file's state between calls, and a
-// call with firstTime set begins a new file.
+// chunk size. One file at a time: the module keeps the file's state between calls (the stream
+// is read ahead in blocks, so its position tells nothing), and a call with firstTime set
+// begins a new file.
 #pragma once
 
 #include <cstdint>

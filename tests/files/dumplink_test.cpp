@@ -85,6 +85,9 @@ TEST(DumpLink, EveryFileBeginsWithItsUpperHalf) {
     const std::string two = hextest::dump({{0x200, {2}}});
     EXPECT_EQ(one.substr(0, 17), ":020000040000FA\r\n");
     EXPECT_EQ(two.substr(0, 17), ":020000040000FA\r\n");
+    // Also when the file's first run holds no bytes.
+    const std::string three = hextest::dump({{0x300, {}}, {0x310, {3}}});
+    EXPECT_EQ(three.substr(0, 17), ":020000040000FA\r\n");
 }
 
 TEST(DumpLink, CountsTheLinesItWrites) {
