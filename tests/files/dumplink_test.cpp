@@ -145,13 +145,15 @@ TEST(DumpLink, WriteErrorsAreReported) {
         std::fclose(f);
     }
     {
-        // Disk full in the middle of a store: that run fails, and so does every later one.
+        // Disk full in the middle of a store: that run fails, and so does every later one,
+        // even one whose records would fit into the stream's buffer.
         std::FILE* f = std::fopen("/dev/full", "w");
         ASSERT_NE(f, nullptr);
-        std::setvbuf(f, nullptr, _IONBF, 0);
+        char buffer[256];
+        std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
         EXPECT_EQ(dumpLink(f, 0, 512, data.data(), kDumpFirstRun, -1), -1);
-        EXPECT_EQ(dumpLink(f, 512, 512, data.data(), 0, -1), -1);
-        EXPECT_EQ(dumpLink(f, 1024, 0, data.data(), kDumpLastRun, -1), -1);
+        EXPECT_EQ(dumpLink(f, 512, 1, data.data(), 0, -1), -1);
+        EXPECT_EQ(dumpLink(f, 513, 0, data.data(), kDumpLastRun, -1), -1);
         std::fclose(f);
     }
     {

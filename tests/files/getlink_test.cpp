@@ -158,6 +158,10 @@ TEST(GetLine, MalformedFiles) {
          {{0x20, b4}},
          {0, 0}},
         {"a line of 10,000 characters", noise + "\n" + good, {{0x20, b4}}, {0, 0}},
+        {"a record inside a long line is not a record",
+         noise.substr(0, 79) + good.substr(0, good.size() - 2) + noise + "\n" + good,
+         {{0x20, b4}},
+         {0, 0}},
         {"a record followed by 10,000 characters: the rest of its line is not a record",
          longRecord + good,
          {{0x30, b4}, {0x20, b4}},
@@ -180,6 +184,20 @@ TEST(GetLine, MalformedFiles) {
         EXPECT_EQ(hexSkipped().records, c.skipped.records) << c.name;
         EXPECT_EQ(hexSkipped().firstLine, c.skipped.firstLine) << c.name;
     }
+}
+
+// The reader takes the stream in blocks of 64K: lines split at every place by a block's end,
+// and a line longer than a block, read as they are.
+TEST(GetLine, LinesAcrossBlocks) {
+    const auto b16 = hextest::pattern(16);
+    const std::string rec1 = data(0x10, b16), rec2 = data(0x20, b16);
+    for (std::size_t pad = 65536 - rec1.size() - 2; pad <= 65536 + 2; ++pad) {
+        const std::string text = std::string(pad - 1, '#') + "\n" + rec1 + rec2;
+        EXPECT_EQ(records(text), (std::vector<Record>{{0x10, b16}, {0x20, b16}})) << pad;
+    }
+    std::string longLine = rec1;
+    longLine.insert(longLine.size() - 2, std::string(200000, '0'));
+    EXPECT_EQ(records(longLine + rec2), (std::vector<Record>{{0x10, b16}, {0x20, b16}}));
 }
 
 TEST(GetLink, Chunks) {
@@ -239,7 +257,7 @@ TEST(GetLink, Chunks) {
 }
 
 TEST(GetLink, EndOfDataStaysUntilTheNextFile) {
-    std::string one = data(0, hextest::pattern(8)) + kEnd;
+    std::string one = data(0, hextest::pattern(8)) + kEnd + data(0x100, hextest::pattern(4));
     std::string two = data(0x40, hextest::pattern(4, 5)) + data(0x100, hextest::pattern(4));
     std::FILE* f1 = fmemopen(one.data(), one.size(), "r");
     std::FILE* f2 = fmemopen(two.data(), two.size(), "r");
@@ -256,14 +274,15 @@ TEST(GetLink, EndOfDataStaysUntilTheNextFile) {
         EXPECT_EQ(getLink(f1, &addr, &n, buf, 4, 0, -1), -1);
         EXPECT_EQ(n, 0);
     }
-    // A first call forgets what the last file left; so does a first call in mid-file.
-    EXPECT_EQ(getLink(f2, &addr, &n, buf, 512, 1, -1), 0);
-    EXPECT_EQ(addr, 0x40);
-    EXPECT_EQ(n, 4);
+    // A first call begins again: the same stream from its start (what was read ahead after
+    // the end-of-file record does not count), then another stream in mid-file.
     rewind(f1);
     EXPECT_EQ(getLink(f1, &addr, &n, buf, 512, 1, -1), -1);
     EXPECT_EQ(addr, 0);
     EXPECT_EQ(n, 8);
+    EXPECT_EQ(getLink(f2, &addr, &n, buf, 512, 1, -1), 0);
+    EXPECT_EQ(addr, 0x40);
+    EXPECT_EQ(n, 4);
     std::fclose(f1);
     std::fclose(f2);
 }
