@@ -26,7 +26,7 @@ const char* headComment(const char* comment, const FILE_NAMES* cm, std::size_t* 
 }
 
 bool writeAll(std::FILE* f, const void* data, std::size_t n) {
-    return std::fwrite(data, 1, n, f) == n;
+    return n == 0 || std::fwrite(data, 1, n, f) == n;
 }
 
 }  // namespace

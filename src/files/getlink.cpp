@@ -142,11 +142,11 @@ std::int16_t getLine(std::FILE* in, std::int32_t* addr, std::uint8_t* buf, std::
     Line line;
     while (readLine(in, &line)) {
         ++reader.lineNo;
-        if (line.length <= kShortestRecord || line.text[0] != ':') continue;
+        if (line.kept == 0 || line.text[0] != ':') continue;
         const int count = byteAt(line, 1);
         const long field = wordAt(line, 3);
         const int type = byteAt(line, 7);
-        if (count < 0 || field < 0 || type < 0) {
+        if (line.length <= kShortestRecord || count < 0 || field < 0 || type < 0) {
             countSkipped();
             continue;
         }

@@ -13,11 +13,11 @@ inline constexpr int kHexRecordBytes = 255;
 
 // Reads lines up to the next data record and puts its bytes into buf (room for
 // kHexRecordBytes) and its address into *addr (extended parts + address field). firstTime
-// nonzero resets the extended parts and the skipped-record count. Lines that are not records
-// (not beginning with ':', or 10 characters or fewer with the line end), records of types
-// other than 00, 01, 02 and 04, data records with no bytes and records that cannot be read
-// are passed over; checksums are not checked. The byte count; -1 at an end-of-file record or
-// at the end of the stream (or a read error: see ferror).
+// nonzero resets the extended parts and hexSkipped(). Passed over: lines that do not begin
+// with ':', records of types other than 00, 01, 02 and 04, data records with no bytes, and
+// lines that begin with ':' but are no record that can be read (see HEX_SKIPPED).
+// Checksums are not checked. The byte count; -1 at an end-of-file record or at the end of
+// the stream (or a read error: see ferror).
 std::int16_t getLine(std::FILE* in, std::int32_t* addr, std::uint8_t* buf, std::int16_t firstTime);
 
 // Delivers into dataBuf (room for blkSize bytes) the next run of bytes at consecutive
@@ -29,9 +29,10 @@ std::int16_t getLine(std::FILE* in, std::int32_t* addr, std::uint8_t* buf, std::
 std::int16_t getLink(std::FILE* in, std::int32_t* addr, std::int16_t* nBytes, std::uint8_t* dataBuf,
                      std::int16_t blkSize, std::int16_t firstTime, std::int16_t diagLevel);
 
-// Records of the current file that began like one but could not be read (a character that is
-// not a hex digit where digits must stand, fewer digits than the byte count announces): they
-// were passed over, so the data they held is missing.
+// Lines of the current file that begin with ':' but are no record that can be read: 10
+// characters or fewer (the line end counted as one), a character that is not a hex digit
+// where digits must stand, fewer digits than the byte count announces. They were passed
+// over, so whatever they held is missing from what was read.
 struct HEX_SKIPPED {
     std::int32_t records;    // how many, since the file's first call
     std::int32_t firstLine;  // line number (from 1) of the first of them; 0 when none

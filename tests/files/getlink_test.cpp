@@ -144,19 +144,19 @@ TEST(GetLine, MalformedFiles) {
          {{0x20, b4}, {0x20, b4}},
          {1, 2}},
         {"cut short inside the last record", good + good.substr(0, 14), {{0x20, b4}}, {1, 2}},
-        {"cut short inside the header", good + ":0400100", {{0x20, b4}}, {0, 0}},
+        {"cut short inside the header", good + ":0400100", {{0x20, b4}}, {1, 2}},
         {"a spoilt extended address keeps the one before",
          upperL(1) + rec(0, 4, {0x00, 0x02}).replace(9, 1, "g") + good,
          {{0x10020, b4}},
          {1, 2}},
-        {"a short extended address record",
+        {"short extended address records",
          upperL(1) + ":02000004\r\n" + ":0200000400\r\n" + good,
          {{0x10020, b4}},
-         {1, 3}},
-        {"10 characters with the line end are not a record",
+         {2, 2}},
+        {"10 characters with the line end are too short for a record",
          ":00000001\r\n" + good,
          {{0x20, b4}},
-         {0, 0}},
+         {1, 1}},
         {"a line of 10,000 characters", noise + "\n" + good, {{0x20, b4}}, {0, 0}},
         {"a record inside a long line is not a record",
          noise.substr(0, 79) + good.substr(0, good.size() - 2) + noise + "\n" + good,
@@ -300,11 +300,13 @@ TEST(GetLink, NoChunkBeforeTheFirstCall) {
 }
 
 TEST(GetLink, ReadsBackWhatDumpLinkWrote) {
-    // Runs as stores write them, across 64K boundaries and with jumps between them.
+    // Runs as stores write them, across 64K boundaries and with jumps between them, and one
+    // of the longest a call takes.
     const std::vector<Span> runs = {{0xFF00, hextest::pattern(0x300, 1)},
                                     {0x10200, hextest::pattern(0x1FD, 2)},
                                     {0x3FFFE, hextest::pattern(3, 3)},
-                                    {0x12345, hextest::pattern(1000, 4)}};
+                                    {0x12345, hextest::pattern(1000, 4)},
+                                    {0x7FFF8, hextest::pattern(32767, 5)}};
     const std::string file = hextest::dump(runs);
     const auto got = hextest::chunks(file);
     for (std::size_t i = 0; i < got.size(); ++i) {
@@ -316,7 +318,7 @@ TEST(GetLink, ReadsBackWhatDumpLinkWrote) {
         }
     }
     // The first and the second run touch: their bytes read as one.
-    std::vector<Span> want = {{0xFF00, runs[0].bytes}, runs[2], runs[3]};
+    std::vector<Span> want = {{0xFF00, runs[0].bytes}, runs[2], runs[3], runs[4]};
     want[0].bytes.insert(want[0].bytes.end(), runs[1].bytes.begin(), runs[1].bytes.end());
     EXPECT_EQ(hextest::contents(file), want);
 }
