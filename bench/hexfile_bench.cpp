@@ -92,17 +92,20 @@ int main(int argc, char** argv) {
 
     char dirName[] = "/tmp/quendar-bench-hexfile-XXXXXX";
     if (!mkdtemp(dirName)) fail("cannot make a temporary directory");
-    const std::string path = std::string(dirName) + "/store.hex";
 
+    // A new file for every pass: emptying the last one would be the file system's time.
     std::vector<double> writes, reads;
     std::vector<std::uint8_t> back(data.size());
+    double fileMB = 0;
     for (int pass = 0; pass < 3; ++pass) {
+        const std::string path = std::string(dirName) + "/store" + std::to_string(pass) + ".hex";
         writes.push_back(writeFile(path, data));
         std::fill(back.begin(), back.end(), 0);
         reads.push_back(readFile(path, &back));
         if (back != data) fail("the file read back differs from the data written");
+        fileMB = double(std::filesystem::file_size(path)) / 1e6;
+        std::filesystem::remove(path);
     }
-    const double fileMB = double(std::filesystem::file_size(path)) / 1e6;
     std::filesystem::remove_all(dirName);
 
     const double dataMB = double(data.size()) / 1e6;

@@ -82,7 +82,8 @@ std::int16_t dumpLink(std::FILE* out, std::int32_t addr, std::int16_t nBytes,
     if (std::ferror(out)) return -1;
     // Reset here, not only in dumpLine: a first run may hold no bytes.
     if (flags & kDumpFirstRun) curUpper = kNoUpper;
-    // The run's records are gathered and written a few kilobytes at a time.
+    // The run's records are gathered and written a few kilobytes at a time, always with room
+    // left for the end-of-file record.
     char text[8192];
     std::size_t used = 0;
     std::int16_t lines = 0;
@@ -90,7 +91,7 @@ std::int16_t dumpLink(std::FILE* out, std::int32_t addr, std::int16_t nBytes,
     for (std::int16_t left = nBytes; left > 0;) {
         const std::int16_t toBoundary = std::int16_t(16 - (at & 0xF));
         const std::int16_t n = left < toBoundary ? left : toBoundary;
-        if (used + kLongestLine > sizeof text) {
+        if (used + kLongestLine + kLongestRecord > sizeof text) {
             if (!writeAll(out, text, used)) return -1;
             used = 0;
         }
@@ -100,10 +101,6 @@ std::int16_t dumpLink(std::FILE* out, std::int32_t addr, std::int16_t nBytes,
         left = std::int16_t(left - n);
     }
     if (flags & kDumpLastRun) {
-        if (used + kLongestRecord > sizeof text) {
-            if (!writeAll(out, text, used)) return -1;
-            used = 0;
-        }
         used += putRecord(text + used, 0, 1, nullptr, 0);
         ++lines;
     }
