@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "files/eepblks.h"
@@ -14,29 +13,29 @@
 
 namespace {
 
-// One file of this process's own, rewritten for every input.
-const std::string& filePath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/quendar-eepfuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) std::abort();
-        close(fd);
-        return std::string(name);
-    }();
-    return path;
+// One file of this process's own, rewritten for every input and removed at the end.
+char filePath[] = "/tmp/quendar-eepfuzz-XXXXXX";
+
+void makeFile() {
+    const int fd = mkstemp(filePath);
+    if (fd < 0) std::abort();
+    close(fd);
+    std::atexit([] { std::remove(filePath); });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static test::FakeTerminal term;  // diagnostics stay in memory
-    std::FILE* f = std::fopen(filePath().c_str(), "wb");
+    static const bool made = (makeFile(), true);
+    (void)made;
+    std::FILE* f = std::fopen(filePath, "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     std::vector<std::uint8_t> buf(kEepBufBytes);  // exact: overruns show
     std::int16_t got = -1;
-    const std::int16_t result = loadEep(filePath().c_str(), &got, buf.data(), 3);
+    const std::int16_t result = loadEep(filePath, &got, buf.data(), 3);
     const std::size_t dataBytes = size > kEepHeadBytes ? size - kEepHeadBytes : 0;
     const std::size_t want = dataBytes < kEepBufBytes ? dataBytes : kEepBufBytes;
     if (result != (dataBytes > kEepBufBytes ? -3 : 0) || got != std::int16_t(want))
