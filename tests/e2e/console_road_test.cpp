@@ -264,7 +264,7 @@ TEST_P(ConsoleRoad, WritesLinesAndGivesTheTerminalBack) {
     }
 
     ASSERT_TRUE(term.waitFor("exit=", 30)) << term.screen();
-    pause(100);  // the last bytes through the pipe
+    EXPECT_TRUE(waitForOutput(false, "exit=", 5)) << "the pipe of the terminal lags";
     EXPECT_NE(term.screen().find("exit=" + std::to_string(c.exit) + "\n"), std::string::npos)
         << term.screen();
     EXPECT_EQ(modes(), before) << "the terminal's modes as they were";
