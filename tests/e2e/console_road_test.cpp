@@ -204,7 +204,7 @@ TEST_P(ConsoleRoad, WritesLinesAndGivesTheTerminalBack) {
     test::writeImage(dir.path("big.ser"), test::burnImage(20000), true);
     // A name as typed in UTF-8, long enough that its line is wider than the terminal.
     missing = dir.path("pr\xC3\xB6gramm-\xE2\x82\xAC-");
-    while (missing.size() < 75) missing += 'x';
+    while (missing.size() < 70) missing += 'x';
     missing += ".ser";
     if (c.sim) {
         sim = std::make_unique<e2e::Sim>(dir.path(""), c.simOptions);
