@@ -90,6 +90,16 @@ TEST_F(BurnRoad, GetStatusGoesOutAsTheWorkedExample) {
         << sim->trace();
 }
 
+// A board woken once stays awake when its client goes, as a real one nobody reset.
+TEST_F(BurnRoad, ABoardWokenOnceTakesABurnWithoutTheHandshake) {
+    start();
+    const std::string file = image(true);
+    ASSERT_EQ(burn(file).status, 0);
+    const e2e::Run run = e2e::runQuendar({"-l" + sim->line(), "-n", "-q", "-p" + file}, 20);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(burnCommands().size(), 6u) << sim->trace();
+}
+
 TEST_F(BurnRoad, MissingFile) {
     start();
     const std::string file = dir.path("absent.ser");
