@@ -90,6 +90,27 @@ TEST_F(Screen, WriteCharLeavesTheCursorAndGotoTakesLow8Bits) {
     EXPECT_EQ(col(), 3);
 }
 
+// A cell holds any byte, but none reaches the device as a control: DEL, Esc, a line feed and a
+// byte above 0x7F are drawn as '?' on a terminal and in a plain log alike.
+TEST(DeviceText, BytesThatAreNoPrintableTextAreDrawnAsQuestionMarks) {
+    const char* const written =
+        "a\x7f"
+        "b\x1b"
+        "c\n"
+        "d\xff"
+        "e~";
+    for (bool tty : {true, false}) {
+        SCOPED_TRACE(tty ? "terminal" : "plain log");
+        test::FakeTerminal term(tty);
+        platform::conPrintf(">");
+        print(written, 0, 1, 7);
+        platform::conPrintf("\n");
+        platform::conFlush();
+        EXPECT_NE(term.out().find(">a?b?c?d?e~"), std::string::npos) << term.out();
+        EXPECT_EQ(term.out().find('\x7f'), std::string::npos);
+    }
+}
+
 // A console-mode progress counter: "%5d" printed into the five columns before the cursor.
 TEST(PlainLog, CounterOverwrittenInPlaceIsWrittenOnceWithItsFinalValue) {
     test::FakeTerminal term;
