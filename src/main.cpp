@@ -94,8 +94,13 @@ int main(int argc, char** argv) {
     char heading[kHeadingSize];
     buildHeading(heading, args.header);
 
+    if (args.refused) return 1;  // each refusal said why; nothing was opened
     if (args.HELP) {
         printUsage(&args);
+        return 0;
+    }
+    if (args.VERSION) {
+        printVersion();
         return 0;
     }
     return runWithTarget(args, heading);

@@ -59,9 +59,12 @@ std::uint32_t readWord(std::FILE* f) {
 }  // namespace
 
 std::int16_t openOfpFile(std::FILE** oFile, const char* filename) {
-    if (std::strstr(filename, ".ser")) {
+    // The file's own name decides, not its directories: a.serial/prog.bin is raw.
+    const char* slash = std::strrchr(filename, '/');
+    const char* own = slash ? slash + 1 : filename;
+    if (std::strstr(own, ".ser")) {
         sel_bin_file = 0;
-    } else if (std::strstr(filename, ".bin")) {
+    } else if (std::strstr(own, ".bin")) {
         sel_bin_file = 1;
     }
     *oFile = std::fopen(filename, sel_bin_file ? "rb" : "r");

@@ -12,8 +12,8 @@ extern std::int16_t sel_bin_file;
 // The program section is the fifth of the file.
 inline constexpr int OFP_SEG = 5;
 
-// Sets sel_bin_file by the name (".ser" anywhere: 0, else ".bin" anywhere: 1, else as it
-// was), then opens the file in that kind's mode into *oFile. 0 = open; -1 = cannot be opened
+// Sets sel_bin_file by the file's own name, its directories aside (".ser" anywhere in it: 0,
+// else ".bin" anywhere: 1, else as it was), then opens the file in that kind's mode into *oFile. 0 = open; -1 = cannot be opened
 // (*oFile is then null).
 std::int16_t openOfpFile(std::FILE** oFile, const char* filename);
 // Decodes the next byte into *outbuf; returns 0. The end of the file (or, in hex text, a

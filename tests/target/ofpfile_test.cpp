@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,22 @@ TEST_F(ReaderTest, KindComesFromTheName) {
         std::int16_t after;
     };
     const Case cases[] = {
-        {"prog.ser", 1, 0}, {"prog.bin", 0, 1},  {"PROG.SER", 1, 1},
-        {"PROG.SER", 0, 0}, {"a.bin.ser", 1, 0}, {"a.ser.bin", 1, 0},
-        {"image", 1, 1},    {"x.series", 1, 0},  {"x.binary", 0, 1},
+        {"prog.ser", 1, 0},
+        {"prog.bin", 0, 1},
+        {"PROG.SER", 1, 1},
+        {"PROG.SER", 0, 0},
+        {"a.bin.ser", 1, 0},
+        {"a.ser.bin", 1, 0},
+        {"image", 1, 1},
+        {"x.series", 1, 0},
+        {"x.binary", 0, 1},
+        // Only the file's own name counts, never its directories.
+        {"a.serial/prog.bin", 0, 1},
+        {"a.serial/prog", 1, 1},
+        {"b.binary/prog", 0, 0},
     };
+    std::filesystem::create_directories(dir.path("a.serial"));
+    std::filesystem::create_directories(dir.path("b.binary"));
     for (const Case& c : cases) {
         test::writeText(dir.path(c.name), "00");
         sel_bin_file = c.before;
