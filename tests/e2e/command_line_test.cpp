@@ -53,4 +53,16 @@ TEST(CommandLine, AnUnknownOptionIsNamedAndTheRunGoesOn) {
               "quendar: warning: -s5: the port selection is 1, 2, 3 or 4; ignored\n");
 }
 
+// The output ends with a line end, also where the last message has none of its own.
+TEST(CommandLine, AFailedHandshakeEndsItsLine) {
+    test::TempDir dir;
+    e2e::Sim sim(dir.path(""), {"--fault", "deaf"});
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    const e2e::Run run = e2e::runQuendar({"-l" + sim.line()}, 30);
+    EXPECT_EQ(run.status, 1);
+    const std::string end = "...Exit: failed start-up handshake ...\n";
+    ASSERT_GE(run.out.size(), end.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end) << run.out;
+}
+
 }  // namespace
