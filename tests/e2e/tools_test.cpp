@@ -1,4 +1,4 @@
-// The small tools as a user runs them: mkofp's names, addresses and notes.
+// The small tools as a user runs them: mkofp's names, addresses and notes; the samples script.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,6 +48,31 @@ TEST(Mkofp, CountsItsSectionsInItsNote) {
     EXPECT_NE(mkofp({dir.path("p.bin"), "1000:1"}).err.find("note: 1 section;"), std::string::npos);
     EXPECT_NE(mkofp({dir.path("p.bin"), "1000:1", "2000:1"}).err.find("note: 2 sections;"),
               std::string::npos);
+}
+
+// samples/make-samples.sh in a tree of its own: it finds the tree's build/bin/mkofp by itself,
+// and without one (nor one on PATH) it says how to call it.
+TEST(MakeSamples, FindsMkofpOrPrintsItsUsage) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path("samples"));
+    const std::string script = dir.path("samples/make-samples.sh");
+    std::filesystem::copy_file(std::string(e2e::sourceDir()) + "/samples/make-samples.sh", script);
+    const std::vector<std::string> run = {"env", "PATH=/usr/bin:/bin", "bash", script};
+    const e2e::Run without = e2e::runProgram(run, 20);
+    EXPECT_EQ(without.status, 2);
+    EXPECT_NE(without.err.find("usage: samples/make-samples.sh [MKOFP [DIR]]"), std::string::npos)
+        << without.err;
+
+    std::filesystem::create_directories(dir.path("build/bin"));
+    std::filesystem::create_symlink(e2e::mkofpPath(), dir.path("build/bin/mkofp"));
+    const e2e::Run with = e2e::runProgram(run, 20);
+    EXPECT_EQ(with.status, 0) << with.err;
+    for (const char* name : {"demo.ser", "demo.bin"}) {
+        const e2e::Run same = e2e::runProgram({"cmp", dir.path(std::string("samples/") + name),
+                                               std::string(e2e::sourceDir()) + "/samples/" + name},
+                                              20);
+        EXPECT_EQ(same.status, 0) << name << same.out;
+    }
 }
 
 }  // namespace
