@@ -50,6 +50,7 @@ bool installHandler(int sig, void (*handler)(int), int flags) {
 
 // A burn file that cannot be opened: the line the burn road has for it, then why.
 int burnFileNotFound(const char* file) {
+    endPartialLine();
     platform::conPrintf("File, %s, not found\n", file);
     platform::errPrintf("quendar: %s: %s\n", file, ofpOpenProblem(file));
     return 1;
@@ -60,6 +61,7 @@ int burnFileNotFound(const char* file) {
 int burnRoad(const ARGS& args, const OFP_STATUS& status, bool haveStatus,
              std::uint32_t programWords) {
     if (haveStatus && !programFits(programWords, &status)) {
+        endPartialLine();
         platform::errPrintf(
             "quendar: %s: the program is %lu words, the board's program area holds %ld; "
             "nothing burned\n",
@@ -67,6 +69,7 @@ int burnRoad(const ARGS& args, const OFP_STATUS& status, bool haveStatus,
         return 1;
     }
     const std::int16_t result = burnOfp(args.burnFile, 1, args.QUIET, args.debug);
+    endPartialLine();
     if (result > 0) platform::conPrintf("Error during burn of file: %s\n", args.burnFile);
     if (result < 0) return burnFileNotFound(args.burnFile);
     return result != 0 ? 1 : 0;
@@ -85,6 +88,7 @@ int runWithTarget(ARGS& args, [[maybe_unused]] const char* heading) {
         return 1;
     }
     if (Init_IO(&args) == 0) {
+        endPartialLine();
         platform::conPrintf("...Exit: failed start-up handshake ...");
         Reset_IO(0);
         return 1;
