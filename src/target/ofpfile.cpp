@@ -32,7 +32,7 @@ struct Decoded {
     int hi, lo;  // the pair that is not hex text
 };
 
-// Writes "  where" as a second line on standard error when the caller knows where.
+// Where the image went wrong, when the caller knows: a second line, on standard error.
 void sayWhere(const char* where) {
     if (where) platform::errPrintf("quendar: %s\n", where);
 }
@@ -204,7 +204,7 @@ const char* ofpOpenProblem(const char* filename) {
     const int fd = openRegular(filename);
     if (fd >= 0) {
         ::close(fd);
-        return "it could be opened now";
+        return "it can be opened now: it changed meanwhile";
     }
     switch (errno) {
         case EISDIR:
