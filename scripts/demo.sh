@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything, starts quendar-sim on a pseudo-terminal, burns the sample program image
-# into it with quendar and shows what the board received and now holds.
+# Builds quendar, quendar-sim and mkofp into build/bin, starts quendar-sim on a
+# pseudo-terminal, burns the sample program image into it with quendar and shows what the
+# board received and now holds. Each stage prints one line; its output goes to a log in build/.
 #   scripts/demo.sh [--pace] [--bin]
 #     --pace  the simulated line holds every byte for its time at 115200 bit/s
 #     --bin   burn the raw sample (samples/demo.bin) instead of the hex text one
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+source scripts/stages.sh
 
 sim_options=()
 image=samples/demo.ser
@@ -17,9 +18,12 @@ for arg in "$@"; do
     *) echo "usage: scripts/demo.sh [--pace] [--bin]" >&2; exit 2 ;;
   esac
 done
+bash scripts/setup.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target quendar quendar-sim >/dev/null
+stage demo "configuring build/" build/demo-configure.log \
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+stage demo "building quendar, quendar-sim and mkofp into build/bin" build/demo-build.log \
+  cmake --build build -j "$(nproc)" --target quendar quendar-sim mkofp
 
 work=$(mktemp -d)
 sim_pid=
@@ -40,6 +44,7 @@ for _ in $(seq 50); do
 done
 [ -n "$line" ] || { echo "demo: quendar-sim did not start" >&2; exit 1; }
 
+echo "demo: quendar-sim is serving $line"
 echo "\$ quendar -l$line -p$image"
 status=0
 build/bin/quendar -l"$line" -p"$image" || status=$?

@@ -1,22 +1,41 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds everything and runs the whole test suite, then again under
-# ASan and UBSan.
+# ASan and UBSan. Each stage prints one line; its output goes to a log in build/ or
+# build-asan/, shown when it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/stages.sh
 bash scripts/setup.sh
-
-# Every tracked C++ source as the repository's .clang-format lays it out.
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 jobs=$(nproc)
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDAR_WERROR=$werror >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# Every tracked C++ source as the repository's .clang-format lays it out.
+check_format() {
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+}
+stage test "checking the format" build/test-format.log check_format
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUENDAR_SANITIZE=ON -DQUENDAR_BENCH=OFF \
-  -DQUENDAR_WERROR=$werror >/dev/null
-cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+# ctest on one build directory, every test, with the output of those that fail.
+run_tests() {
+  ctest --test-dir "$1" --output-on-failure -j "$jobs"
+}
+
+for kind in plain asan; do
+  dir=build
+  options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  if [ "$kind" = asan ]; then
+    dir=build-asan
+    options=(-DCMAKE_BUILD_TYPE=Debug -DQUENDAR_SANITIZE=ON -DQUENDAR_BENCH=OFF)
+  fi
+  stage test "configuring $dir/ ($kind)" "$dir/test-configure.log" \
+    cmake -S . -B "$dir" "${options[@]}" -DQUENDAR_WERROR=$werror
+  stage test "building in $dir/" "$dir/test-build.log" cmake --build "$dir" -j "$jobs"
+  stage test "testing in $dir/" "$dir/test-run.log" run_tests "$dir"
+  # ctest's summary, "100% tests passed, 0 tests failed out of N", as "N passed, F failed".
+  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$dir/test-run.log")
+  failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+  echo "$kind: $((total - failed)) passed, $failed failed"
+done

@@ -216,23 +216,34 @@ int serve(Sim& sim) {
     }
 }
 
-// Points `link` at `target`, replacing an older symbolic link; false with a message.
+// Points `link` at `target`. A link left by a simulator that is gone (its pseudo-terminal no
+// longer exists) is replaced; one whose line still exists belongs to a running simulator and
+// is refused, so that two never fight over one name. False with a message.
 bool makeLink(const std::string& link, const std::string& target) {
-    struct stat st {};
-    if (::lstat(link.c_str(), &st) == 0) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::symlink(target.c_str(), link.c_str()) == 0) return true;
+        if (errno != EEXIST) break;
+        struct stat st {};
+        if (::lstat(link.c_str(), &st) != 0) continue;  // gone meanwhile: try again
         if (!S_ISLNK(st.st_mode)) {
             std::fprintf(stderr, "quendar-sim: %s exists and is not a symbolic link\n",
                          link.c_str());
             return false;
         }
+        char old[PATH_MAX];
+        ssize_t n = ::readlink(link.c_str(), old, sizeof old - 1);
+        if (n >= 0 && ::stat(link.c_str(), &st) == 0) {
+            std::fprintf(stderr,
+                         "quendar-sim: %s already points at %.*s, which exists: another "
+                         "quendar-sim is serving it? Stop that one or choose another --link\n",
+                         link.c_str(), int(n), old);
+            return false;
+        }
         ::unlink(link.c_str());
     }
-    if (::symlink(target.c_str(), link.c_str()) != 0) {
-        std::fprintf(stderr, "quendar-sim: cannot make the link %s: %s\n", link.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    return true;
+    std::fprintf(stderr, "quendar-sim: cannot make the link %s: %s\n", link.c_str(),
+                 std::strerror(errno));
+    return false;
 }
 
 // Removes the link when it still points at our line.

@@ -8,11 +8,13 @@
 
 #include "frame/args.h"
 #include "frame/records.h"
+#include "frame/screenio.h"
 #include "frame/startup.h"
 #include "frame/uttime1.h"
 #include "link/comm.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
+#include "target/burnnote.h"
 #include "target/ofpfile.h"
 #include "target/query.h"
 #include "target/transfer.h"
@@ -31,6 +33,7 @@ bool installHandler(int sig, void (*handler)(int), int flags) {
 void releaseAll() {
     Reset_IO(0);
     platform::restoreTerminal();
+    sayBurnInterrupted();
 }
 
 // Ctrl-C ends the program at once, whatever it was doing, with exit code 1.
@@ -68,14 +71,47 @@ void continue_by_signal(int /*sig*/) {
     errno = saved;
 }
 
+// A burn file that cannot be opened: the line the burn road has for it, then why.
+int burnFileNotFound(const char* file) {
+    endPartialLine();
+    platform::conPrintf("File, %s, not found\n", file);
+    platform::errPrintf("quendar: %s: %s\n", file, ofpOpenProblem(file));
+    return 1;
+}
+
+// The burn road, after the board was woken and its status asked for (`haveStatus` when it
+// answered): a program larger than the board's program area is refused before any packet.
+int burnRoad(const ARGS& args, const OFP_STATUS& status, bool haveStatus,
+             std::uint32_t programWords) {
+    if (haveStatus && !programFits(programWords, &status)) {
+        endPartialLine();
+        platform::errPrintf(
+            "quendar: %s: the program is %lu words, the board's program area holds %ld; "
+            "nothing burned\n",
+            args.burnFile, static_cast<unsigned long>(programWords), long(status.promAvail));
+        return 1;
+    }
+    const std::int16_t result = burnOfp(args.burnFile, 1, args.QUIET, args.debug);
+    endPartialLine();
+    if (result > 0) platform::conPrintf("Error during burn of file: %s\n", args.burnFile);
+    if (result < 0) return burnFileNotFound(args.burnFile);
+    return result != 0 ? 1 : 0;
+}
+
 // The run with the target: the link is opened and the board woken, its status read and the
 // memory map seeded from it; then the burn of args.burnFile, or the command loop.
 int runWithTarget(ARGS& args, [[maybe_unused]] const char* heading) {
+    // What the burn file alone decides is settled before the operator resets the board.
+    std::uint32_t programWords = 0;
+    if (args.burnFile[0] != '\0' && checkOfpFile(args.burnFile, OfpUse::Burn, &programWords) != 0)
+        return burnFileNotFound(args.burnFile);
+
     if (!installHandler(SIGINT, ctrlc_exit, 0)) {
         platform::conPrintf("\nCould not establish Ctrl-C handler\n");
         return 1;
     }
     if (Init_IO(&args) == 0) {
+        endPartialLine();
         platform::conPrintf("...Exit: failed start-up handshake ...");
         Reset_IO(0);
         return 1;
@@ -87,13 +123,11 @@ int runWithTarget(ARGS& args, [[maybe_unused]] const char* heading) {
 
     int error = 0;
     OFP_STATUS status{};  // zeros unless the target answers: the map then stays empty
-    GetStatus(&status, sizeof status, args.debug);  // a failed query is not fatal here
+    // A failed query is not fatal here.
+    const bool haveStatus = GetStatus(&status, sizeof status, args.debug) != 0;
     seedMemMap(&args.mem, &status);
     if (args.burnFile[0] != '\0') {
-        const std::int16_t result = burnOfp(args.burnFile, 1, args.QUIET, args.debug);
-        if (result > 0) platform::conPrintf("Error during burn of file: %s\n", args.burnFile);
-        if (result < 0) platform::conPrintf("File, %s, not found\n", args.burnFile);
-        if (result != 0) error = 1;
+        error = burnRoad(args, status, haveStatus, programWords);
     } else {
         platform::errPrintf("quendar: the command loop is not in this version; use -p# to burn\n");
         error = 1;
@@ -120,9 +154,16 @@ int main(int argc, char** argv) {
     char heading[kHeadingSize];
     buildHeading(heading, args.header);
 
+    if (args.refused) return 1;  // each refusal said why; nothing was opened
     if (args.HELP) {
         printUsage(&args);
         return 0;
     }
-    return runWithTarget(args, heading);
+    if (args.VERSION) {
+        printVersion();
+        return 0;
+    }
+    const int status = runWithTarget(args, heading);
+    endPartialLine();  // the output ends with a line end, whatever came last
+    return status;
 }

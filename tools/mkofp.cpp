@@ -2,12 +2,13 @@
 //
 //   mkofp [-n] IMAGE SECTION...
 //
-// IMAGE ending in ".ser" is written as hex text, in ".bin" as raw bytes. Each SECTION is
+// IMAGE whose own name (not its directory) contains ".ser" is written as hex text, else one
+// containing ".bin" as raw bytes: the rule quendar reads them by. Each SECTION is
 //   ADDR=FILE    the words of the raw file FILE (its length a multiple of 4) at word address ADDR
 //   ADDR:COUNT   COUNT generated pattern words at ADDR
-// with ADDR in hex and COUNT in decimal (or 0x hex). The image ends with a zero size, which
-// load-and-run needs and burn ignores; -n leaves it out. The fifth section is the program
-// that a burn writes into the EEPROM.
+// with ADDR in hex (a 24-bit word address, at most FFFFFF) and COUNT in decimal (or 0x hex). The
+// image ends with a zero size, which load-and-run needs and burn ignores; -n leaves it out. The
+// fifth section is the program that a burn writes into the EEPROM.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -29,8 +30,9 @@ struct Section {
 int usage() {
     std::fprintf(stderr,
                  "usage: mkofp [-n] IMAGE SECTION...\n"
-                 "  IMAGE      name ending in .ser (hex text) or .bin (raw bytes)\n"
-                 "  SECTION    ADDR=FILE  words of raw FILE at word address ADDR (hex)\n"
+                 "  IMAGE      a name containing .ser (hex text) or .bin (raw bytes)\n"
+                 "  SECTION    ADDR=FILE  words of raw FILE at word address ADDR (hex,\n"
+                 "                        at most FFFFFF)\n"
                  "             ADDR:COUNT COUNT pattern words at ADDR\n"
                  "  -n         no zero size after the last section\n");
     return 2;
@@ -46,11 +48,18 @@ bool parseNumber(const char* text, int base, std::uint32_t& value) {
     return true;
 }
 
+constexpr std::uint32_t kMaxAddress = 0xFFFFFF;  // the target's word addresses are 24-bit
+
 bool parseSection(const char* arg, Section& s) {
     const char* sep = std::strpbrk(arg, "=:");
     if (!sep) return false;
     const std::string addr(arg, sep);
     if (!parseNumber(addr.c_str(), 16, s.address)) return false;
+    if (s.address > kMaxAddress) {
+        std::fprintf(stderr, "mkofp: address %s is above FFFFFF, the last word address\n",
+                     addr.c_str());
+        return false;
+    }
     if (*sep == ':') return parseNumber(sep + 1, 0, s.words);
     s.file = sep + 1;
     std::FILE* f = std::fopen(s.file.c_str(), "rb");
@@ -98,13 +107,15 @@ int main(int argc, char** argv) {
     }
     if (argc - argi < 2) return usage();
     const char* image = argv[argi++];
+    const char* slash = std::strrchr(image, '/');
+    const char* own = slash ? slash + 1 : image;
     bool hex;
-    if (std::strstr(image, ".ser")) {
+    if (std::strstr(own, ".ser")) {
         hex = true;
-    } else if (std::strstr(image, ".bin")) {
+    } else if (std::strstr(own, ".bin")) {
         hex = false;
     } else {
-        std::fprintf(stderr, "mkofp: %s: the name must contain .ser or .bin\n", image);
+        std::fprintf(stderr, "mkofp: %s: the file's name must contain .ser or .bin\n", image);
         return 2;
     }
     std::vector<Section> sections;
@@ -135,7 +146,7 @@ int main(int argc, char** argv) {
     }
     if (sections.size() < 5)
         std::fprintf(stderr,
-                     "mkofp: note: %zu sections; a burn needs five (the fifth is the program)\n",
-                     sections.size());
+                     "mkofp: note: %zu section%s; a burn needs five (the fifth is the program)\n",
+                     sections.size(), sections.size() == 1 ? "" : "s");
     return 0;
 }

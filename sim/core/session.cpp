@@ -280,7 +280,10 @@ void sessionHangup(Session& s, Board& b, SessionOutput& out) {
     out.trace.push_back("-- line closed");
     out.flush = true;
     out.chunks.clear();
-    s.phase = Phase::Asleep;
+    // Nobody reset the board: one that was awake stays awake for the next client, and that
+    // client's first pattern is a handshake of its own.
+    if (s.phase == Phase::Discard) s.phase = Phase::Awake;
+    s.lastPattern = -1;
     s.buf.clear();
     s.window = 0;
     b.burning = false;

@@ -79,8 +79,9 @@ struct Session {
 // Takes one byte that arrived at `now`.
 void sessionByte(Session& s, Board& b, std::uint8_t byte, std::int64_t now, SessionOutput& out);
 
-// The client has closed the line: forget the packet in hand and any burn in progress, drop
-// unsent answers, and wait for the pattern again.
+// The client has closed the line: forget the packet in hand and any burn in progress and drop
+// unsent answers. An awake board stays awake (packets are taken at once); a pattern still wakes
+// it anew.
 void sessionHangup(Session& s, Board& b, SessionOutput& out);
 
 // Runs the quiet-line timers that are due at `now`.

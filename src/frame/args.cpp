@@ -1,12 +1,19 @@
 // The settings record: its defaults, the command line, the settings print-out and the usage.
 #include "frame/args.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/console.h"
 
 namespace {
+
+// A warning about one argument, shown by its first 60 characters.
+void warn(const char* arg, const char* why) {
+    platform::errPrintf("quendar: warning: %.60s: %s\n", arg, why);
+}
 
 // Copies `value` into a field of `size` bytes, cut to fit.
 void setText(char* field, std::size_t size, const char* value) {
@@ -21,10 +28,42 @@ void setText(char (&field)[N], const char* value) {
     setText(field, N, value);
 }
 
-// Appends `value` to `list` while it holds fewer than ten names; later ones are dropped.
-void addName(FILE_NAMES* list, const char* value) {
-    if (list->nNames < 0 || list->nNames >= kMaxFileNames) return;
-    setText(list->name[list->nNames], value);
+// Copies the name `value` of option `arg` into a field of `size` bytes. A name that does not fit
+// is refused rather than cut: a cut name may open another file.
+void setName(ARGS* a, char* field, std::size_t size, const char* arg, const char* value) {
+    const std::size_t n = std::strlen(value);
+    if (n > size - 1) {
+        platform::errPrintf(
+            "quendar: -%c: the name is %zu characters, more than the %zu it may "
+            "have; refused\n",
+            arg[1], n, size - 1);
+        ++a->refused;
+        return;
+    }
+    setText(field, size, value);
+}
+
+template <std::size_t N>
+void setName(ARGS* a, char (&field)[N], const char* arg, const char* value) {
+    setName(a, field, N, arg, value);
+}
+
+// Appends `value` to `list` while it holds fewer than ten entries; later ones are dropped with
+// a warning. File names that do not fit are refused, comments are cut to fit.
+void addName(ARGS* a, FILE_NAMES* list, const char* arg, const char* value, bool isFileName) {
+    if (list->nNames < 0 || list->nNames >= kMaxFileNames) {
+        warn(arg, "ten are held already; dropped");
+        return;
+    }
+    char* entry = list->name[list->nNames];
+    if (isFileName) {
+        const int before = a->refused;
+        setName(a, entry, kFileNameChars + 1, arg, value);
+        if (a->refused != before) return;
+    } else {
+        if (std::strlen(value) > kFileNameChars) warn(arg, "comment cut to 50 characters");
+        setText(entry, kFileNameChars + 1, value);
+    }
     ++list->nNames;
 }
 
@@ -36,9 +75,15 @@ void formHeader(char* header) {
 }
 
 // A decimal number as atoi reads it (blanks and a sign first, up to the first non-digit,
-// none gives 0), kept in 16 bits. strtol saturates where atoi would overflow.
-std::int16_t decimal16(const char* value) {
-    long v = std::strtol(value, nullptr, 10);
+// none gives 0), kept in 16 bits. strtol saturates where atoi would overflow. `whole` tells
+// whether the value was a number and nothing else (an empty one counts as whole: 0).
+std::int16_t decimal16(const char* value, bool& whole) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(value, &end, 10);
+    whole = *value == '\0' ||
+            (end != value && *end == '\0' && errno == 0 && v >= INT16_MIN && v <= INT16_MAX);
+    if (end == value) v = 0;
     return static_cast<std::int16_t>(static_cast<unsigned long>(v) & 0xFFFFu);
 }
 
@@ -93,27 +138,50 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
     arg->HELP = 0;
     arg->QUIET = 0;
     arg->debug = -1;
+    arg->VERSION = 0;
+    arg->refused = 0;
 
     for (int i = 1; i < argc; ++i) {
         const char* s = argv[i];
-        if (s == nullptr || s[0] != '-' || s[1] == '\0') continue;
+        if (s == nullptr) continue;
+        if (s[0] != '-') {
+            warn(s, "not an option (options begin with '-'); ignored");
+            continue;
+        }
+        if (std::strcmp(s, "--help") == 0) {
+            arg->HELP = 1;
+            continue;
+        }
+        if (std::strcmp(s, "--version") == 0) {
+            arg->VERSION = 1;
+            continue;
+        }
         const char* value = s + 2;
         switch (s[1]) {
             case 'b':
-                setText(arg->batchFile, value);
+                setName(arg, arg->batchFile, s, value);
                 break;
             case 'c':
-                setText(arg->confFile, value);
+                setName(arg, arg->confFile, s, value);
                 arg->sel_com_port = 9;
                 break;
-            case 'd':
-                arg->debug = decimal16(value);
+            case 'd': {
+                bool whole = true;
+                arg->debug = decimal16(value, whole);
+                if (!whole) {
+                    char why[80];
+                    std::snprintf(why, sizeof why,
+                                  "not a number from -32768 to 32767; debug level %d taken",
+                                  int(arg->debug));
+                    warn(s, why);
+                }
                 break;
+            }
             case 'e':
-                setText(arg->pgmFile, value);
+                setName(arg, arg->pgmFile, s, value);
                 break;
             case 'f':
-                addName(&arg->fNames, value);
+                addName(arg, &arg->fNames, s, value, true);
                 break;
             case 'h':
             case '?':
@@ -123,13 +191,20 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
                 setText(arg->header, kHeaderChars, value);
                 break;  // its first 18 characters
             case 'l':
-                setText(arg->lineDevice, value);
+                if (value[0] == '\0') {
+                    platform::errPrintf(
+                        "quendar: -l: no device named (write it right after the letter, as in "
+                        "-l/dev/ttyUSB0)\n");
+                    ++arg->refused;
+                } else {
+                    setName(arg, arg->lineDevice, s, value);
+                }
                 break;
             case 'n':
                 arg->NOLOAD = 1;
                 break;
             case 'p':
-                setText(arg->burnFile, value);
+                setName(arg, arg->burnFile, s, value);
                 break;
             case 'q':
                 arg->QUIET = 1;
@@ -137,18 +212,23 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
             case 's':
                 if (value[0] >= '1' && value[0] <= '4')
                     arg->sel_com_port = static_cast<std::int16_t>(value[0] - '0');
+                else
+                    warn(s, "the port selection is 1, 2, 3 or 4; ignored");
                 break;
             case 't':
                 if (value[0] == 'b') arg->sel_bin_file = 1;
                 if (value[0] == 's') arg->sel_bin_file = 0;
+                if (value[0] != 'b' && value[0] != 's')
+                    warn(s, "the file type is b (raw .bin) or s (hex text .ser); ignored");
                 break;
             case 'x':
-                setText(arg->dumpFile, value);
+                setName(arg, arg->dumpFile, s, value);
                 break;
             case 'z':
-                addName(&arg->comments, value);
+                addName(arg, &arg->comments, s, value, false);
                 break;
             default:
+                warn(s, "unknown option; ignored");
                 break;
         }
     }

@@ -35,15 +35,19 @@ struct ARGS {
     std::int16_t HELP;              // -h, -?: usage text and stop
     std::int16_t debug;             // -d#: debug level, negative is off
     char lineDevice[kArgTextSize];  // -l#: serial line device; wins over -s# and the file
+    std::int16_t VERSION;           // --version: the name and version, and stop
+    std::int16_t refused;           // options refused (each said so): the run ends, status 1
 };
 
 // Writes the defaults "QUENDAR.CNF" into confFile, "QND.DMP" into dumpFile and "QUENDAR" into
 // header; touches nothing else.
 void Config_IO(ARGS* a);
-// Resets the other fields to their defaults, reads the options of argv[1] to argv[argc-1]
-// (unknown ones and bad values pass silently, long values are cut to fit), brings header to
-// exactly 19 characters and, when debug is 0 or more, writes the settings print-out to
-// standard error.
+// Resets the other fields to their defaults, reads the options of argv[1] to argv[argc-1],
+// brings header to exactly 19 characters and, when debug is 0 or more, writes the settings
+// print-out to standard error. Every argument it ignores or cannot use whole (an unknown
+// option, a value it cannot use, an eleventh name, a comment cut to fit) gets one warning line
+// on standard error. A file or device name longer than its field, or an empty -l, is refused
+// with a line naming the option and counted in `refused`; the field keeps its default.
 void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv);
 // Writes the usage text to standard output: the first line always, the rest unless debug is 0.
 void printUsage(const ARGS* a);

@@ -1,6 +1,7 @@
 // The screen routines, on the terminal's screen model.
 #include "frame/screenio.h"
 
+#include "platform/console.h"
 #include "platform/screen.h"
 
 void clearScreen(std::uint8_t attribute) {
@@ -43,4 +44,11 @@ void print(const char* what, std::int16_t row, std::int16_t column, std::uint8_t
     }
     platform::screenMoveTo(oldRow, oldColumn);
     platform::screenFlush(false);
+}
+
+void endPartialLine() {
+    std::int16_t row = 0;
+    std::int16_t column = 0;
+    getXy(row, column);
+    if (column != 0) platform::conPrintf("\n");
 }

@@ -19,3 +19,6 @@ void getXy(std::int16_t& row, std::int16_t& column);
 // Writes `what` on `row` from `column` on with `attribute`, no wrapping and nothing beyond
 // column 79; the cursor ends where it was.
 void print(const char* what, std::int16_t row, std::int16_t column, std::uint8_t attribute);
+// Ends the console line the cursor stands in (a line feed on standard output), so that what
+// follows starts a line of its own; nothing when the cursor is at column 0.
+void endPartialLine();

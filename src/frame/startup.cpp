@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/console.h"
+
 namespace {
 
 constexpr char idStr1[] = "V104";
@@ -21,6 +23,10 @@ std::uint32_t lastAddress(std::uint32_t start, std::int32_t bytes, std::int32_t 
 
 void buildHeading(char* heading, const char* header) {
     std::snprintf(heading, kHeadingSize, "%s%s %s%18s%s", header, idStr1, idStr2, "", idStr3);
+}
+
+void printVersion() {
+    platform::conPrintf("quendar %s %s %s\n", idStr1, idStr2, idStr3);
 }
 
 void seedMemMap(MEM_MAP* mem, const OFP_STATUS* status) {

@@ -4,6 +4,7 @@
 #include "frame/screenio.h"
 #include "frame/uttime1.h"
 #include "platform/console.h"
+#include "target/burnnote.h"
 #include "target/ofpfile.h"
 #include "target/progress.h"
 #include "target/transfer.h"
@@ -20,6 +21,9 @@ constexpr char kBurnErrorBox[] =
 
 std::int16_t burnOfp(const char* file, std::int16_t standAlone, std::int16_t quiet,
                      std::int16_t debug) {
+    // The whole image first: a short or garbled one must not overwrite the board's program
+    // with a part of itself.
+    if (checkOfpFile(file, OfpUse::Burn, nullptr) != 0) return -1;
     std::FILE* ofp_file;
     if (openOfpFile(&ofp_file, file) != 0) return -1;
     const std::uint32_t total_ofp_words = Position_to_OFP_segment(ofp_file, debug);
@@ -50,6 +54,7 @@ std::int16_t burnOfp(const char* file, std::int16_t standAlone, std::int16_t qui
     PACKET pack{};
     std::uint64_t num_bytes_sent = 0;
     std::int16_t result = 0;
+    burnUnderWay(total_packets);
     for (std::uint64_t i = 1; i <= total_packets; ++i) {
         burn_sec = std::int16_t(i);
         std::uint64_t bytes = kPacketDataBytes;
@@ -77,7 +82,9 @@ std::int16_t burnOfp(const char* file, std::int16_t standAlone, std::int16_t qui
             result = 1;
             break;
         }
+        burnAcknowledged(i);
     }
+    burnOver();
     _dos_gettime(&t1);
 
     const char* verdict = result == 1 ? "Burn aborted" : "Burn complete";
@@ -90,4 +97,8 @@ std::int16_t burnOfp(const char* file, std::int16_t standAlone, std::int16_t qui
     }
     std::fclose(ofp_file);
     return result;
+}
+
+bool programFits(std::uint32_t words, const OFP_STATUS* status) {
+    return status->promAvail < 0 || words <= std::uint32_t(status->promAvail);
 }

@@ -54,6 +54,8 @@ ProgressCounter showSection(std::int16_t standAlone, std::int16_t debug,
 }  // namespace
 
 std::int16_t loadRamAndRunOfp(const char* file, std::int16_t standAlone, std::int16_t debug) {
+    // The whole image first: a short or garbled one is refused before anything is loaded.
+    if (checkOfpFile(file, OfpUse::Load, nullptr) != 0) return -1;
     std::FILE* ofp_file;
     if (openOfpFile(&ofp_file, file) != 0) return -1;
 

@@ -1,8 +1,16 @@
 #include "target/ofpfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 #include "frame/fatal.h"
+#include "frame/screenio.h"
 #include "platform/console.h"
 
 std::int16_t sel_bin_file = 0;
@@ -13,10 +21,36 @@ namespace {
 // The status is the -1 of the tool's design as the process reports it.
 constexpr int kReaderStatus = 255;
 
-[[noreturn]] void endOfFile() {
-    char message[48];
-    std::snprintf(message, sizeof message, "Error - unexpected end of file %d .", EOF);
-    fatalEnd(kReaderStatus, message);
+// What decoding the next byte gave.
+struct Decoded {
+    enum Kind { Byte, End, NotHex } kind;
+    std::uint8_t byte;
+    int hi, lo;  // the pair that is not hex text
+};
+
+// Where the image went wrong, when the caller knows: a second line, on standard error.
+void sayWhere(const char* where) {
+    if (where) platform::errPrintf("quendar: %s\n", where);
+}
+
+[[noreturn]] void endOfFile(const char* where = nullptr) {
+    endPartialLine();
+    platform::conPrintf("Error - unexpected end of file %d .\n", EOF);
+    sayWhere(where);
+    fatalEnd(kReaderStatus, "");
+}
+
+[[noreturn]] void notHexPair(int hi, int lo, const char* where = nullptr) {
+    endPartialLine();
+    platform::conPrintf("Error - not a hex pair: 0x%02X 0x%02X .\n", unsigned(hi & 0xFF),
+                        unsigned(lo & 0xFF));
+    sayWhere(where);
+    fatalEnd(kReaderStatus, "");
+}
+
+[[noreturn]] void badImage(const Decoded& d, const char* where = nullptr) {
+    if (d.kind == Decoded::NotHex) notHexPair(d.hi, d.lo, where);
+    endOfFile(where);
 }
 
 int hexValue(int c) {
@@ -31,20 +65,24 @@ bool lineBreak(int c) {
 }
 
 // Line breaks may stand before a pair; a break as its second character ends a one-digit pair.
-std::uint8_t hexByte(std::FILE* f) {
+Decoded hexByte(std::FILE* f) {
     int hi;
     do hi = std::getc(f);
     while (lineBreak(hi));
-    if (hi == EOF) endOfFile();
+    if (hi == EOF) return {Decoded::End, 0, 0, 0};
     int lo = std::getc(f);
-    if (lo == EOF) endOfFile();
-    if (hexValue(hi) < 0 || (hexValue(lo) < 0 && !lineBreak(lo))) {
-        char message[48];
-        std::snprintf(message, sizeof message, "Error - not a hex pair: 0x%02X 0x%02X .",
-                      unsigned(hi), unsigned(lo));
-        fatalEnd(kReaderStatus, message);
-    }
-    return std::uint8_t(lineBreak(lo) ? hexValue(hi) : hexValue(hi) * 16 + hexValue(lo));
+    if (lo == EOF) return {Decoded::End, 0, 0, 0};
+    if (hexValue(hi) < 0 || (hexValue(lo) < 0 && !lineBreak(lo)))
+        return {Decoded::NotHex, 0, hi, lo};
+    return {Decoded::Byte,
+            std::uint8_t(lineBreak(lo) ? hexValue(hi) : hexValue(hi) * 16 + hexValue(lo)), 0, 0};
+}
+
+Decoded decodeByte(std::FILE* f) {
+    if (!sel_bin_file) return hexByte(f);
+    const int c = std::getc(f);
+    if (c == EOF) return {Decoded::End, 0, 0, 0};
+    return {Decoded::Byte, std::uint8_t(c), 0, 0};
 }
 
 std::uint32_t readWord(std::FILE* f) {
@@ -54,26 +92,155 @@ std::uint32_t readWord(std::FILE* f) {
            std::uint32_t(b[3]) << 24;
 }
 
+// Opens `filename` for reading if it is a regular file; the descriptor, or -1 with errno set
+// (EISDIR for a directory, EINVAL for anything else that is not a regular file). Never
+// blocks on a FIFO and never takes a terminal as the controlling one.
+int openRegular(const char* filename) {
+    const int fd = ::open(filename, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int why = 0;
+    if (::fstat(fd, &st) != 0)
+        why = errno;
+    else if (S_ISDIR(st.st_mode))
+        why = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        why = EINVAL;
+    else if (::fcntl(fd, F_SETFL, 0) != 0)
+        why = errno;
+    if (why == 0) return fd;
+    ::close(fd);
+    errno = why;
+    return -1;
+}
+
+// Walks an image as the operation that reads it would, remembering where it stands, so that a
+// short or garbled image is reported with the place it ends.
+class ImageWalk {
+  public:
+    ImageWalk(std::FILE* f, const char* name) : f_(f), name_(name) {}
+
+    // The next 32-bit field, or the fatal end naming `what` ("the size", "the address").
+    std::uint32_t field(int section, const char* what, bool sectionMayEndHere) {
+        std::uint8_t b[4];
+        for (int i = 0; i < 4; ++i) {
+            const Decoded d = decodeByte(f_);
+            if (d.kind == Decoded::Byte) {
+                b[i] = d.byte;
+                continue;
+            }
+            if (d.kind == Decoded::End && i == 0 && sectionMayEndHere && section == 1)
+                fail(d, "%s: holds no section, %s", name_, endNote_);
+            if (d.kind == Decoded::End && i == 0 && sectionMayEndHere)
+                fail(d, "%s: ends after section %d, %s", name_, section - 1, endNote_);
+            fail(d, "%s: %s in %s of section %d", name_, problem(d), what, section);
+        }
+        return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+               std::uint32_t(b[3]) << 24;
+    }
+
+    // The data of a section of `size` words.
+    void data(int section, std::uint32_t size) {
+        for (std::uint32_t w = 0; w < size; ++w) {
+            for (int i = 0; i < 4; ++i) {
+                const Decoded d = decodeByte(f_);
+                if (d.kind == Decoded::Byte) continue;
+                if (d.kind == Decoded::End)
+                    fail(d, "%s: ends in section %d: its size promises %lu words, %lu found", name_,
+                         section, static_cast<unsigned long>(size), static_cast<unsigned long>(w));
+                fail(d, "%s: not hex text in word %lu of section %d", name_,
+                     static_cast<unsigned long>(w), section);
+            }
+        }
+    }
+
+    void endNote(const char* note) { endNote_ = note; }
+
+  private:
+    static const char* problem(const Decoded& d) {
+        return d.kind == Decoded::End ? "ends" : "not hex text";
+    }
+
+    [[noreturn]] __attribute__((format(printf, 3, 4))) void fail(const Decoded& d, const char* fmt,
+                                                                 ...) {
+        char where[400];
+        va_list ap;
+        va_start(ap, fmt);
+        std::vsnprintf(where, sizeof where, fmt, ap);
+        va_end(ap);
+        std::fclose(f_);
+        badImage(d, where);
+    }
+
+    std::FILE* f_;
+    const char* name_;
+    const char* endNote_ = "";
+};
+
 }  // namespace
 
 std::int16_t openOfpFile(std::FILE** oFile, const char* filename) {
-    if (std::strstr(filename, ".ser")) {
+    // The file's own name decides, not its directories: a.serial/prog.bin is raw.
+    const char* slash = std::strrchr(filename, '/');
+    const char* own = slash ? slash + 1 : filename;
+    if (std::strstr(own, ".ser")) {
         sel_bin_file = 0;
-    } else if (std::strstr(filename, ".bin")) {
+    } else if (std::strstr(own, ".bin")) {
         sel_bin_file = 1;
     }
-    *oFile = std::fopen(filename, sel_bin_file ? "rb" : "r");
+    *oFile = nullptr;
+    const int fd = openRegular(filename);
+    if (fd < 0) return -1;
+    *oFile = ::fdopen(fd, sel_bin_file ? "rb" : "r");
+    if (*oFile == nullptr) ::close(fd);
     return *oFile ? 0 : -1;
 }
 
-std::int16_t Get_1_byte(std::FILE* ofp_file, std::uint8_t* outbuf) {
-    if (sel_bin_file) {
-        int c = std::getc(ofp_file);
-        if (c == EOF) endOfFile();
-        *outbuf = std::uint8_t(c);
-    } else {
-        *outbuf = hexByte(ofp_file);
+const char* ofpOpenProblem(const char* filename) {
+    const int fd = openRegular(filename);
+    if (fd >= 0) {
+        ::close(fd);
+        return "it can be opened now: it changed meanwhile";
     }
+    switch (errno) {
+        case EISDIR:
+            return "is a directory";
+        case EINVAL:
+            return "not a regular file";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case ENOENT:
+            return "no such file";
+        default:
+            return std::strerror(errno);
+    }
+}
+
+std::int16_t checkOfpFile(const char* filename, OfpUse use, std::uint32_t* programWords) {
+    std::FILE* f;
+    if (openOfpFile(&f, filename) != 0) return -1;
+    ImageWalk walk(f, filename);
+    walk.endNote(use == OfpUse::Burn
+                     ? "but a program image has five sections, the fifth the program"
+                     : "without the zero size that ends a load image");
+    std::uint32_t size = 0;
+    for (int section = 1;; ++section) {
+        size = walk.field(section, "the size", true);
+        if (use == OfpUse::Load && std::int32_t(size) <= 0) break;
+        walk.field(section, "the address", false);
+        walk.data(section, size);
+        if (use == OfpUse::Burn && section == OFP_SEG) break;
+    }
+    std::fclose(f);
+    if (programWords) *programWords = size;
+    return 0;
+}
+
+std::int16_t Get_1_byte(std::FILE* ofp_file, std::uint8_t* outbuf) {
+    const Decoded d = decodeByte(ofp_file);
+    if (d.kind != Decoded::Byte) badImage(d);
+    *outbuf = d.byte;
     return 0;
 }
 

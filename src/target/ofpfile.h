@@ -12,10 +12,25 @@ extern std::int16_t sel_bin_file;
 // The program section is the fifth of the file.
 inline constexpr int OFP_SEG = 5;
 
-// Sets sel_bin_file by the name (".ser" anywhere: 0, else ".bin" anywhere: 1, else as it
-// was), then opens the file in that kind's mode into *oFile. 0 = open; -1 = cannot be opened
-// (*oFile is then null).
+// Sets sel_bin_file by the file's own name, its directories aside (".ser" anywhere in it: 0,
+// else ".bin" anywhere: 1, else as it was), then opens the file in that kind's mode into
+// *oFile. Only a regular file is opened: a directory, a FIFO or a device is refused like a
+// missing file. 0 = open; -1 = cannot be opened (*oFile is then null).
 std::int16_t openOfpFile(std::FILE** oFile, const char* filename);
+// Why openOfpFile refuses `filename`, in a few words: "no such file", "is a directory", "not
+// a regular file", "permission denied", or the system's own text.
+const char* ofpOpenProblem(const char* filename);
+
+// How an operation reads an image: a burn or a verify the five sections up to the program
+// section's last word; a load the sections up to a size of 0 or less.
+enum class OfpUse { Burn, Load };
+
+// Reads the whole image as `use` will, decoding every byte and sending nothing, so that a bad
+// image is found before it costs the board anything. 0 = whole, with the program section's size
+// in *programWords for a burn (when not null); -1 = cannot be opened (ofpOpenProblem says why).
+// A short or garbled image ends the program as Get_1_byte does (same message, same status),
+// with a second line on standard error naming the file and where it ends.
+std::int16_t checkOfpFile(const char* filename, OfpUse use, std::uint32_t* programWords);
 // Decodes the next byte into *outbuf; returns 0. The end of the file (or, in hex text, a
 // pair that is not hex) ends the program: message, link released, exit status 255.
 std::int16_t Get_1_byte(std::FILE* ofp_file, std::uint8_t* outbuf);

@@ -1,12 +1,15 @@
 // The burn road end to end: the real quendar burns an image into quendar-sim from the
 // command line; its exit status and messages, the packets the board saw and what it holds.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,16 @@ TEST_F(BurnRoad, GetStatusGoesOutAsTheWorkedExample) {
         << sim->trace();
 }
 
+// A board woken once stays awake when its client goes, as a real one nobody reset.
+TEST_F(BurnRoad, ABoardWokenOnceTakesABurnWithoutTheHandshake) {
+    start();
+    const std::string file = image(true);
+    ASSERT_EQ(burn(file).status, 0);
+    const e2e::Run run = e2e::runQuendar({"-l" + sim->line(), "-n", "-q", "-p" + file}, 20);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(burnCommands().size(), 6u) << sim->trace();
+}
+
 TEST_F(BurnRoad, MissingFile) {
     start();
     const std::string file = dir.path("absent.ser");
@@ -167,59 +180,198 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"short@3", 0, kAll, true}, FaultCase{"short@4", 0, kAll, true}),
     caseName<FaultCase>);
 
+// A signal that ends a burn says how far it got: the board's program is then incomplete.
+class BurnRoadSignal : public BurnRoad, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BurnRoadSignal, SaysThePacketTheBurnWasInterruptedAfter) {
+    start();
+    sim->stop();
+    // A slow board: a quarter of a second to write each packet.
+    const std::string home = dir.path("slow");
+    std::filesystem::create_directories(home);
+    sim = std::make_unique<e2e::Sim>(home, std::vector<std::string>{"--burn-ms", "250"});
+    ASSERT_TRUE(sim->ok()) << sim->error();
+    const std::string file = dir.path("prog.ser");
+    test::writeImage(file, test::burnImage(1500), true);  // 12 packets
+    // Sent once the board has taken BURN_NEXT (packet 3, after the status query and
+    // BURN_FIRST): by then BURN_FIRST was acknowledged.
+    const std::string script = "'" + std::string(e2e::quendarPath()) + "' -q -l" + sim->line() +
+                               " -p" + file + " & pid=$!; until grep -q '^rx 3 ' " + home +
+                               "/trace.txt; do sleep 0.02; done; kill -" + GetParam() +
+                               " $pid; wait $pid";
+    const e2e::Run run = e2e::runProgram({"sh", "-c", script}, 30);
+    EXPECT_NE(run.status, 0);
+    const std::regex said(
+        "\nquendar: burn interrupted after packet [12] of 12; the board's program is "
+        "incomplete\n");
+    EXPECT_TRUE(std::regex_search(run.err, said)) << run.err;
+    EXPECT_LT(burnCommands().size(), 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BurnRoadSignal, ::testing::Values("INT", "TERM", "HUP"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// A short or garbled image is found before the handshake: the operator does not reset the
+// board for nothing, and the board sees nothing at all, let alone a burn packet.
 struct BrokenImage {
     const char* name;
-    std::string message;
-    std::size_t burnPackets;
+    std::vector<test::Section> sections;  // written without the closing zero size
+    std::string first;                    // the reader's line on standard output
+    std::string second;                   // where it ends, on standard error, after the name
 };
-void PrintTo(const BrokenImage& c, std::ostream* os) {
-    *os << c.name;
+std::vector<test::Section> firstSections(std::size_t n) {
+    std::vector<test::Section> s = test::burnImage(kProgramWords);
+    s.resize(n);
+    return s;
 }
 
-class BurnRoadBrokenImage : public BurnRoad, public ::testing::WithParamInterface<BrokenImage> {};
+std::vector<test::Section> claiming(std::size_t section, std::int64_t words) {
+    std::vector<test::Section> s = test::burnImage(kProgramWords);
+    s[section - 1].claimed = words;
+    return s;
+}
 
-TEST_P(BurnRoadBrokenImage, StopsWithStatus255AndReleasesTheLine) {
-    const BrokenImage& c = GetParam();
-    start();
-    std::vector<test::Section> sections = test::burnImage(kProgramWords);
-    // Decoded bytes before the program section's data: four sections and its size and address.
-    std::uintmax_t head = 8;
-    for (int i = 0; i < 4; ++i) head += 8 + 4 * sections[std::size_t(i)].words.size();
-    std::string file;
-    const std::string name = c.name;
-    if (name == "four sections") {
-        sections.pop_back();
-        file = dir.path("broken.ser");
-        test::writeImage(file, sections, true);
-    } else if (name == "size larger than its data") {
-        file = dir.path("broken.bin");
-        test::writeImage(file, sections, false, false);
-        std::filesystem::resize_file(file, head + 200 * 4);  // 300 words claimed, 200 there
-    } else {
-        file = dir.path("broken.ser");
-        test::writeImage(file, sections, true);
-        // A letter that is no hex digit in the second packet's data (32 pairs to a line).
-        const std::uintmax_t byte = head + 600;
-        std::FILE* f = std::fopen(file.c_str(), "r+b");
-        std::fseek(f, long(byte / 32 * 65 + byte % 32 * 2), SEEK_SET);
-        std::fputc('Z', f);
-        std::fclose(f);
+const std::string kEof = "Error - unexpected end of file -1 .\n";
+const std::string kFiveSections = ", but a program image has five sections, the fifth the program";
+
+std::vector<BrokenImage> brokenImages() {
+    std::vector<BrokenImage> cases = {
+        {"empty", {}, kEof, ": holds no section" + kFiveSections},
+        {"section_5_short_by_100_words", claiming(5, kProgramWords + 100), kEof,
+         ": ends in section 5: its size promises 400 words, 300 found"},
+        {"section_5_short_by_one_word", claiming(5, kProgramWords + 1), kEof,
+         ": ends in section 5: its size promises 301 words, 300 found"},
+        // Every word after its address counts as its data: 3 + (2 + 1) + (2 + 130) + (2 + 300).
+        {"size_FFFFFFFF", claiming(2, 0xFFFFFFFF), kEof,
+         ": ends in section 2: its size promises 4294967295 words, 440 found"},
+    };
+    for (std::size_t n = 1; n <= 4; ++n) {
+        cases.push_back({nullptr, firstSections(n), kEof,
+                         ": ends after section " + std::to_string(n) + kFiveSections});
     }
+    return cases;
+}
+
+class BurnRoadBrokenImage : public BurnRoad, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(BurnRoadBrokenImage, IsRefusedBeforeTheHandshakeWithStatus255) {
+    const BrokenImage c = brokenImages()[GetParam()];
+    for (bool hex : {true, false}) {
+        SCOPED_TRACE(hex ? "hex text" : "raw");
+        start();
+        const std::string file = dir.path(hex ? "broken.ser" : "broken.bin");
+        test::writeImage(file, c.sections, hex, false);
+        const e2e::Run run = burn(file, false);
+        EXPECT_EQ(run.status, 255) << run.out << run.err;
+        EXPECT_EQ(run.out, c.first);
+        EXPECT_EQ(run.err, "quendar: " + file + c.second + "\n");
+        EXPECT_EQ(sim->trace().find("rx "), std::string::npos) << sim->trace();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, BurnRoadBrokenImage,
+                         ::testing::Range<std::size_t>(0, brokenImages().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             const BrokenImage c = brokenImages()[info.param];
+                             return c.name
+                                        ? std::string(c.name)
+                                        : "only_" + std::to_string(c.sections.size()) + "_sections";
+                         });
+
+// A letter that is no hex digit, in word 150 of the program section (32 pairs to a line).
+TEST_F(BurnRoad, AMalformedHexPairIsRefusedBeforeTheHandshake) {
+    start();
+    const std::string file = image(true);
+    std::uintmax_t byte = 8 + 600;
+    for (const test::Section& s : test::burnImage(kProgramWords)) byte += 8 + 4 * s.words.size();
+    byte -= 8 + 4 * kProgramWords;
+    std::FILE* f = std::fopen(file.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, long(byte / 32 * 65 + byte % 32 * 2), SEEK_SET);
+    std::fputc('Z', f);
+    std::fclose(f);
     const e2e::Run run = burn(file);
     EXPECT_EQ(run.status, 255) << run.out << run.err;
-    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
-    EXPECT_EQ(burnCommands().size(), c.burnPackets) << sim->trace();
-    EXPECT_NE(sim->trace().find("-- line closed"), std::string::npos);
-    sim->stop();
-    EXPECT_EQ(sim->statusField("size"), 0) << "an unfinished burn stores no program";
+    EXPECT_EQ(run.out.rfind("Error - not a hex pair: 0x5A 0x", 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "quendar: " + file + ": not hex text in word 150 of section 5\n");
+    EXPECT_EQ(sim->trace().find("rx "), std::string::npos) << sim->trace();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Images, BurnRoadBrokenImage,
-    ::testing::Values(BrokenImage{"four sections", "Error - unexpected end of file -1 .", 0},
-                      BrokenImage{"size larger than its data",
-                                  "Error - unexpected end of file -1 .", 1},
-                      BrokenImage{"malformed hex pair", "Error - not a hex pair: ", 1}),
-    caseName<BrokenImage>);
+// The board's program area, as its status record gives it, bounds the program: one word more
+// is refused before the first packet, naming both sizes; exactly as many is burned.
+TEST_F(BurnRoad, AProgramLargerThanTheProgramAreaIsRefusedBeforeAnyBurnPacket) {
+    for (std::uint32_t words : {kProgramWords + 1u, std::uint32_t(kProgramWords)}) {
+        const std::vector<std::string> area = {"--status",
+                                               "promAvail=" + std::to_string(kProgramWords)};
+        std::vector<std::string> options = {"--status", "active=-1", "--status", "size=0"};
+        options.insert(options.end(), area.begin(), area.end());
+        const std::string home = dir.path("area" + std::to_string(words));
+        std::filesystem::create_directories(home);
+        sim = std::make_unique<e2e::Sim>(home, options);
+        ASSERT_TRUE(sim->ok()) << sim->error();
+        const std::string file = image(true, words);
+        const e2e::Run run = burn(file);
+        if (words > kProgramWords) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "quendar: " + file +
+                                   ": the program is 301 words, the board's program area holds "
+                                   "300; nothing burned\n");
+            EXPECT_TRUE(burnCommands().empty()) << sim->trace();
+            EXPECT_NE(sim->trace().find("GET_STATUS"), std::string::npos);
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(burnCommands().size(), 3u);
+        }
+    }
+}
+
+// What is not a regular file is reported like a missing one, with the reason on a second line,
+// before the handshake.
+TEST_F(BurnRoad, WhatIsNotARegularFileIsNotFound) {
+    const std::string directory = dir.path("adir.ser");
+    std::filesystem::create_directories(directory);
+    const std::string fifo = dir.path("pipe.ser");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string file;
+        std::string why;
+    };
+    const Case cases[] = {
+        {directory, "is a directory"},
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {"/dev/urandom", "not a regular file"},
+        {dir.path("absent.ser"), "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        start();
+        const e2e::Run run = e2e::runQuendar({"-l" + sim->line(), "-p" + c.file}, 20);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "File, " + c.file + ", not found\n");
+        EXPECT_EQ(run.err, "quendar: " + c.file + ": " + c.why + "\n");
+        EXPECT_EQ(sim->trace().find("rx "), std::string::npos) << sim->trace();
+    }
+}
+
+// Root reads every file whatever its mode, so the tool runs as nobody for this one.
+TEST_F(BurnRoad, AnUnreadableFileIsNotFound) {
+    const std::string file = image(true);
+    ::chmod(file.c_str(), 0);
+    std::vector<std::string> command;
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "running as root and no setpriv to drop the privilege";
+        ::chmod(dir.path("").c_str(), 0755);
+        command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    command.push_back(e2e::quendarPath());
+    command.push_back("-l/nonexistent/line");
+    command.push_back("-p" + file);
+    const e2e::Run run = e2e::runProgram(command, 20);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "File, " + file + ", not found\n");
+    EXPECT_EQ(run.err, "quendar: " + file + ": permission denied\n");
+}
 
 }  // namespace

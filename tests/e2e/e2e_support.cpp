@@ -25,6 +25,12 @@ const char* quendarPath() {
 const char* simPath() {
     return QUENDAR_SIM_BIN;
 }
+const char* mkofpPath() {
+    return QUENDAR_MKOFP_BIN;
+}
+const char* sourceDir() {
+    return QUENDAR_SOURCE_DIR;
+}
 
 namespace {
 

@@ -14,6 +14,9 @@ namespace e2e {
 // The programs under test, from the build.
 const char* quendarPath();
 const char* simPath();
+const char* mkofpPath();
+// The source tree (for its scripts).
+const char* sourceDir();
 
 // One packet the board received, from its trace.
 struct Received {

@@ -105,10 +105,18 @@ TEST(ExtractArgs, Options) {
          [&](const ARGS& a) { EXPECT_EQ(std::string(a.header), letters23.substr(0, 18) + " "); }},
         {{"-b" + long200, "-f" + long200, "-i" + long200},
          [&](const ARGS& a) {
-             EXPECT_EQ(std::string(a.batchFile), long200.substr(0, 79));
-             EXPECT_EQ(std::string(a.fNames.name[0]), long200.substr(0, 50));
+             EXPECT_STREQ(a.batchFile, "");  // refused, not cut
+             EXPECT_EQ(a.fNames.nNames, 0);
+             EXPECT_EQ(a.refused, 2);
              EXPECT_EQ(std::string(a.header), long200.substr(0, 18) + " ");
          }},
+        {{"--help"}, [](const ARGS& a) { EXPECT_EQ(a.HELP, 1); }},
+        {{"--version"},
+         [](const ARGS& a) {
+             EXPECT_EQ(a.VERSION, 1);
+             EXPECT_EQ(a.HELP, 0);
+         }},
+        {{"--helpme", "--"}, [](const ARGS& a) { EXPECT_EQ(a.HELP + a.VERSION, 0); }},
         {{"-fa", "-f", "-fc"},
          [](const ARGS& a) {
              ASSERT_EQ(a.fNames.nNames, 3);
@@ -160,13 +168,96 @@ TEST(ExtractArgs, ResetsWhatAnEarlierRunLeft) {
 
 TEST(ExtractArgs, ManyArgumentsOverrunNothing) {
     test::FakeTerminal term;
-    std::vector<std::string> options(5000, "-f" + std::string(300, 'n'));
+    std::vector<std::string> options(5000, "-f" + std::string(50, 'n'));
     options.push_back("-z");
     options.push_back("-i" + std::string(5000, 'h'));
     ARGS a = parse(options);
     EXPECT_EQ(a.fNames.nNames, 10);
     EXPECT_EQ(a.comments.nNames, 1);
     EXPECT_EQ(std::strlen(a.header), 19u);
+}
+
+// One warning line on standard error for every argument that is ignored or not used whole;
+// none for what is taken as it stands.
+TEST(ExtractArgs, EveryArgumentItCannotUseGetsOneWarningLine) {
+    const std::string w = "quendar: warning: ";
+    struct Case {
+        std::vector<std::string> options;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-s2", "-tb", "-d3", "-d", "-d-4", "-tbin", "-s4x", "-n", "-q", "-iABC", "-c"}, ""},
+        {{"-s5"}, w + "-s5: the port selection is 1, 2, 3 or 4; ignored\n"},
+        {{"-s"}, w + "-s: the port selection is 1, 2, 3 or 4; ignored\n"},
+        {{"-tx"}, w + "-tx: the file type is b (raw .bin) or s (hex text .ser); ignored\n"},
+        {{"-dabc"}, w + "-dabc: not a number from -32768 to 32767; debug level 0 taken\n"},
+        {{"-d70000"}, w + "-d70000: not a number from -32768 to 32767; debug level 4464 taken\n"},
+        {{"-S1", "-w"}, w + "-S1: unknown option; ignored\n" + w + "-w: unknown option; ignored\n"},
+        {{"--helpme"}, w + "--helpme: unknown option; ignored\n"},
+        {{"-"}, w + "-: unknown option; ignored\n"},
+        {{"prog.ser"}, w + "prog.ser: not an option (options begin with '-'); ignored\n"},
+        {{"-z" + std::string(51, 'c')},
+         w + "-z" + std::string(51, 'c').substr(0, 58) + ": comment cut to 50 characters\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[0]);
+        test::FakeTerminal term;
+        const ARGS a = parse(c.options);
+        const std::string err = term.err();
+        EXPECT_EQ(err.substr(0, err.find("Debug:  ")), c.err) << "the settings print-out aside";
+        EXPECT_EQ(a.refused, 0);
+    }
+    test::FakeTerminal term;
+    std::vector<std::string> eleven;
+    for (int i = 0; i < 11; ++i) eleven.push_back("-ff" + std::to_string(i));
+    parse(eleven);
+    EXPECT_EQ(term.err(), w + "-ff10: ten are held already; dropped\n");
+}
+
+// A cut name could open another file: a name that does not fit is refused, naming the option,
+// and the field keeps its default. One that just fits is taken.
+TEST(ExtractArgs, NamesLongerThanTheirFieldAreRefused) {
+    struct Case {
+        char letter;
+        std::size_t fits;
+        std::function<std::string(const ARGS&)> field;
+    };
+    const Case cases[] = {
+        {'b', 79, [](const ARGS& a) { return std::string(a.batchFile); }},
+        {'c', 79, [](const ARGS& a) { return std::string(a.confFile); }},
+        {'e', 79, [](const ARGS& a) { return std::string(a.pgmFile); }},
+        {'l', 79, [](const ARGS& a) { return std::string(a.lineDevice); }},
+        {'p', 79, [](const ARGS& a) { return std::string(a.burnFile); }},
+        {'x', 79, [](const ARGS& a) { return std::string(a.dumpFile); }},
+        {'f', 50,
+         [](const ARGS& a) { return a.fNames.nNames ? std::string(a.fNames.name[0]) : ""; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.letter));
+        test::FakeTerminal term;
+        const std::string opt = std::string("-") + c.letter;
+        const std::string defaultValue = c.field(parse({}));
+        const std::string fits(c.fits, 'n');
+        ARGS a = parse({opt + fits});
+        EXPECT_EQ(c.field(a), fits);
+        EXPECT_EQ(a.refused, 0);
+        EXPECT_EQ(term.err(), "");
+        a = parse({opt + fits + "x"});
+        EXPECT_EQ(c.field(a), defaultValue);
+        EXPECT_EQ(a.refused, 1);
+        EXPECT_EQ(term.err(), "quendar: " + opt + ": the name is " + std::to_string(c.fits + 1) +
+                                  " characters, more than the " + std::to_string(c.fits) +
+                                  " it may have; refused\n");
+    }
+}
+
+TEST(ExtractArgs, AnEmptyLineDeviceIsRefused) {
+    test::FakeTerminal term;
+    const ARGS a = parse({"-l"});
+    EXPECT_EQ(a.refused, 1);
+    EXPECT_EQ(term.err(),
+              "quendar: -l: no device named (write it right after the letter, as in "
+              "-l/dev/ttyUSB0)\n");
 }
 
 TEST(SettingsPrintOut, OnlyFromDebugLevel0AndOnStandardError) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/screen.h"
 #include "support/fake_terminal.h"
 
 namespace {
@@ -88,6 +89,29 @@ TEST_F(Screen, WriteCharLeavesTheCursorAndGotoTakesLow8Bits) {
     writeChar('V', 7);
     EXPECT_EQ(term.row(5).substr(2, 3), "#V#");
     EXPECT_EQ(col(), 3);
+}
+
+// On the loop's screen a cell holds any byte, but none reaches the device as a control: DEL,
+// Esc, a line feed and a byte above 0x7F are drawn as '?' on a terminal and in a plain log.
+TEST(DeviceText, BytesThatAreNoPrintableTextAreDrawnAsQuestionMarks) {
+    const char* const written =
+        "a\x7f"
+        "b\x1b"
+        "c\n"
+        "d\xff"
+        "e~";
+    for (bool tty : {true, false}) {
+        SCOPED_TRACE(tty ? "terminal" : "plain log");
+        test::FakeTerminal term(tty);
+        int rows = 0, cols = 0;
+        ASSERT_TRUE(platform::screenTakeOver(rows, cols));
+        platform::conPrintf(">");
+        print(written, 0, 1, 7);
+        platform::conPrintf("\n");
+        platform::conFlush();
+        EXPECT_NE(term.out().find(">a?b?c?d?e~"), std::string::npos) << term.out();
+        EXPECT_EQ(term.out().find('\x7f'), std::string::npos);
+    }
 }
 
 }  // namespace

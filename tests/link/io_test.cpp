@@ -31,6 +31,27 @@ TEST_F(Transfer, ReceiveTimesOutFromTheCallsStartKeepingWhatCame) {
     EXPECT_EQ(std::string(buf, 3), "abc");
 }
 
+// The wait runs from the call's start: bytes that trickle in, each before the time-out,
+// must not stretch it.
+TEST_F(Transfer, BytesThatTrickleInDoNotStretchTheReceiveWait) {
+    std::atomic<bool> stop{false};
+    std::thread board([&] {
+        for (int i = 0; i < 30 && !stop; ++i) {
+            pty.type("t");
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+    });
+    char buf[96] = {};
+    auto t0 = Clock::now();
+    EXPECT_EQ(GetData(buf, 96, 0.5f), 0);
+    const double took = since(t0);
+    stop = true;
+    board.join();
+    EXPECT_GE(took, 0.49);
+    EXPECT_LT(took, 0.8) << "the wait restarted at a byte";
+    EXPECT_EQ(buf[0], 't');
+}
+
 TEST_F(Transfer, ReceiveOverMidnightEndsWhenItsTimeIsUp) {
     test::FakeClock clock(86400.0 - 0.2);
     char buf[8];
@@ -146,6 +167,14 @@ TEST_F(Transfer, LineSettingsReachTheDevice) {
         ASSERT_EQ(tcgetattr(pty.slave(), &t), 0);
         EXPECT_EQ(cfgetospeed(&t), B115200);
         EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.wantStops == 2);
+        // A pseudo-terminal clears PARENB but keeps the kind: odd and mark set PARODD, mark
+        // and space CMSPAR.
+        const bool odd =
+            c.wantParity == platform::Parity::Odd || c.wantParity == platform::Parity::Mark;
+        const bool stick =
+            c.wantParity == platform::Parity::Mark || c.wantParity == platform::Parity::Space;
+        EXPECT_EQ((t.c_cflag & PARODD) != 0, odd);
+        EXPECT_EQ((t.c_cflag & CMSPAR) != 0, stick);
         EXPECT_EQ(t.c_iflag & (INPCK | ICRNL | IXON), 0u);
         EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
     }
@@ -219,6 +248,9 @@ TEST(LostLine, FailsEveryExchangeSaysSoOnceAndRecoversOnTheSameName) {
     std::snprintf(com.device, sizeof com.device, "%s", name.c_str());
     ASSERT_NE(config_rs232(&com), 0) << RS232why();
     first.reset();
+    // Its number is free now and another program's new terminal may get it: the name goes
+    // too, so the driver's attempts to reopen it can only find what this test makes.
+    std::filesystem::remove(name);
 
     const std::string lost = "\nSerial line " + name + " lost: hung up or removed\n";
     char buf[4] = {};
@@ -233,7 +265,6 @@ TEST(LostLine, FailsEveryExchangeSaysSoOnceAndRecoversOnTheSameName) {
 
     test::Pty second;
     ASSERT_TRUE(second.ok());
-    std::filesystem::remove(name);
     std::filesystem::create_symlink(second.slaveName(), name);
     PutData("PING", 4);
     EXPECT_EQ(second.drain(0.5), "PING");

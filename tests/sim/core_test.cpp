@@ -358,15 +358,27 @@ TEST(SimSession, HandshakePatternsAfterTheAckBelongToIt) {
     EXPECT_EQ(h.wakeUp(), Bytes{ACK});  // and after a pause
 }
 
-TEST(SimSession, AClosedLineSendsItBackToSleep) {
+// Nobody reset the board when its client left: the next one may send packets at once, and
+// its pattern (even right after the last one) is a handshake of its own.
+TEST(SimSession, AClosedLineLeavesTheBoardAsItWas) {
     Harness h;
-    h.wakeUp();
     SessionOutput o;
     sessionHangup(h.s, h.board, o);
     h.take(o);
-    EXPECT_TRUE(o.flush);
-    EXPECT_TRUE(h.read(GET_STATUS, 0, 0).empty());
+    EXPECT_TRUE(h.read(GET_STATUS, 0, 0).empty()) << "never woken: still asleep";
     EXPECT_EQ(h.wakeUp(), Bytes{ACK});
+    sessionHangup(h.s, h.board, o);
+    h.take(o);
+    EXPECT_TRUE(o.flush);
+    EXPECT_EQ(h.read(GET_STATUS, 0, 0).size(), 97u);
+    sessionHangup(h.s, h.board, o);
+    h.take(o);
+    EXPECT_EQ(h.wakeUp(), Bytes{ACK});
+    // A bad packet cut off by the close is forgotten, not answered to the next client.
+    h.feed({0x01, 0x02, 0x03, 0x04, 0x00, 0x10});
+    sessionHangup(h.s, h.board, o);
+    h.take(o);
+    EXPECT_EQ(h.read(GET_STATUS, 0, 0).size(), 97u);
 }
 
 TEST(SimSession, WakeAfterWaitsForThePatternToKeepComing) {
@@ -514,6 +526,13 @@ TEST(SimOptions, ParsesEveryOption) {
     EXPECT_EQ(o.session.faults[0].packet, 2);
     EXPECT_TRUE(o.session.deaf);
     EXPECT_EQ(o.tracePath, "/tmp/t");
+}
+
+TEST(SimOptions, HelpFitsAnEightyColumnTerminal) {
+    std::string text = simUsage();
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LT(end - start, 80u) << text.substr(start, end - start);
 }
 
 TEST(SimOptions, RefusesBadOptionsAndValues) {

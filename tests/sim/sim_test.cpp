@@ -262,7 +262,8 @@ TEST(SimProgram, AClientThatReconnectsFindsTheSameBoard) {
     int exclusive = -1;
     ASSERT_EQ(::ioctl(sim.fd(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0);
-    EXPECT_TRUE(sim.ask(kStatusPacket).empty());  // asleep until the pattern
+    // Nobody reset the board: it takes packets at once, and a pattern still gets its ACK.
+    EXPECT_EQ(sim.query(kStatusPacket, 96).size(), 97u);
     sendBytes(sim.fd(), "CXCXC", 5);
     EXPECT_EQ(sim.collect(200), Bytes{ACK});
     Bytes mem = sim.query(packetBytes(READ_MEMORY, 1, 0x42), 4);
@@ -299,12 +300,39 @@ TEST(SimProgram, LinkIsMadeAndRemoved) {
     EXPECT_NE(::lstat(link.c_str(), &st), 0);
 }
 
-int runStatus(const std::vector<std::string>& args) {
+// Runs the simulator to its end; its exit status, with what it wrote into *said.
+int runStatus(const std::vector<std::string>& args, std::string* said = nullptr) {
     std::string cmd = QUENDAR_SIM_PATH;
     for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " >/dev/null 2>&1";
-    int rc = std::system(cmd.c_str());
+    cmd += " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[512];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        if (said) said->append(buf, n);
+    int rc = ::pclose(p);
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+TEST(SimProgram, ALinkInUseIsRefusedAndAStaleOneReplaced) {
+    std::string link = tempPath("busy-link");
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink("/nonexistent/pts/99", link.c_str()), 0);  // left by a killed one
+    Sim first({"--link", link});
+    char target[256] = {};
+    ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+    ASSERT_EQ(std::string(target), first.path());
+
+    std::string said;
+    EXPECT_EQ(runStatus({"--link", link}, &said), 2);
+    EXPECT_NE(said.find(link + " already points at " + first.path()), std::string::npos) << said;
+    std::memset(target, 0, sizeof target);
+    ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), first.path()) << "the running one keeps its link";
+    ASSERT_TRUE(first.wake());
+    EXPECT_EQ(first.stop(SIGTERM), 0);
+    struct stat st {};
+    EXPECT_NE(::lstat(link.c_str(), &st), 0);
 }
 
 TEST(SimProgram, BadCommandLinesExitWithStatus2) {

@@ -126,9 +126,9 @@ void PutData(const void* buf, std::int16_t nBytes) {
 }
 
 void Reset_IO(std::int16_t) {
-    // A fatal end calls this just before the process ends; say so where a death test can
-    // see it.
-    std::fprintf(stderr, "[link released]\n");
+    // A fatal end calls this just before the process ends; say so, and how many packets went
+    // out, where a death test can see it.
+    std::fprintf(stderr, "[link released after %zu packets]\n", test::fakeLink().sent.size());
     std::fflush(stderr);
     ++test::fakeLink().resets;
 }

@@ -25,7 +25,8 @@ void writeImage(const std::string& path, const std::vector<Section>& sections, b
     if (!f) throw std::runtime_error("cannot write " + path);
     OfpWriter w = ofpWriter(f, hex);
     for (const Section& s : sections) {
-        ofpPutSectionHead(w, std::uint32_t(s.words.size()), s.address);
+        ofpPutSectionHead(
+            w, std::uint32_t(s.claimed >= 0 ? s.claimed : std::int64_t(s.words.size())), s.address);
         for (std::uint32_t word : s.words) ofpPutWord(w, word);
     }
     if (endMark) ofpPutWord(w, 0);

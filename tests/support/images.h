@@ -13,6 +13,7 @@ namespace test {
 struct Section {
     std::uint32_t address;
     std::vector<std::uint32_t> words;
+    std::int64_t claimed = -1;  // the size written, when not the count of `words`
 };
 
 // A section of `words` generated words (the pattern mkofp writes).

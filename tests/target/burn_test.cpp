@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal.h"
 #include "support/fake_link.h"
 #include "support/fake_terminal.h"
 #include "support/images.h"
@@ -108,6 +109,23 @@ TEST_F(BurnTest, EmptySectionSendsNothingAndCompletes) {
     EXPECT_NE(term.out().find("Total packets:     0\n         sent:     0\nBurn complete\n"),
               std::string::npos)
         << term.out();
+}
+
+// The whole image is read before the first packet: one that ends short stops the program
+// with the board's program untouched.
+TEST_F(BurnTest, AShortImageStopsTheProgramBeforeAnyPacket) {
+    std::vector<test::Section> sections = test::burnImage(300);
+    sections[4].claimed = 301;
+    for (bool hex : {true, false}) {
+        const std::string name = dir.path(hex ? "s.ser" : "s.bin");
+        test::writeImage(name, sections, hex, false);
+        EXPECT_EXIT(
+            {
+                platform::setTerminal(nullptr);
+                burnOfp(name.c_str(), 1, 1, -1);
+            },
+            ::testing::ExitedWithCode(255), "\\[link released after 0 packets\\]");
+    }
 }
 
 TEST_F(BurnTest, MissingFileSendsNothingAndShowsNothing) {

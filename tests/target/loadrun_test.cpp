@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/screenio.h"
+#include "platform/terminal.h"
 #include "support/fake_link.h"
 #include "support/fake_terminal.h"
 #include "support/images.h"
@@ -94,6 +95,19 @@ TEST_F(LoadTest, NothingToLoadSendsNothing) {
     EXPECT_EQ(loadRamAndRunOfp(image({}).c_str(), 1, -1), 1);
     EXPECT_TRUE(link.sent.empty());
     EXPECT_EQ(term.out().find("Load complete"), std::string::npos);
+}
+
+// The whole image is read before the first packet: a load image without its closing zero
+// size stops the program with nothing loaded.
+TEST_F(LoadTest, AnImageWithoutItsZeroSizeStopsTheProgramBeforeAnyPacket) {
+    const std::string name = dir.path("n.bin");
+    test::writeImage(name, {patternSection(0x1000, 300), patternSection(0x2000, 2)}, false, false);
+    EXPECT_EXIT(
+        {
+            platform::setTerminal(nullptr);
+            loadRamAndRunOfp(name.c_str(), 1, -1);
+        },
+        ::testing::ExitedWithCode(255), "\\[link released after 0 packets\\]");
 }
 
 TEST_F(LoadTest, MissingFile) {

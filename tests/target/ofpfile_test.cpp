@@ -2,9 +2,11 @@
 #include "target/ofpfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,10 +48,22 @@ TEST_F(ReaderTest, KindComesFromTheName) {
         std::int16_t after;
     };
     const Case cases[] = {
-        {"prog.ser", 1, 0}, {"prog.bin", 0, 1},  {"PROG.SER", 1, 1},
-        {"PROG.SER", 0, 0}, {"a.bin.ser", 1, 0}, {"a.ser.bin", 1, 0},
-        {"image", 1, 1},    {"x.series", 1, 0},  {"x.binary", 0, 1},
+        {"prog.ser", 1, 0},
+        {"prog.bin", 0, 1},
+        {"PROG.SER", 1, 1},
+        {"PROG.SER", 0, 0},
+        {"a.bin.ser", 1, 0},
+        {"a.ser.bin", 1, 0},
+        {"image", 1, 1},
+        {"x.series", 1, 0},
+        {"x.binary", 0, 1},
+        // Only the file's own name counts, never its directories.
+        {"a.serial/prog.bin", 0, 1},
+        {"a.serial/prog", 1, 1},
+        {"b.binary/prog", 0, 0},
     };
+    std::filesystem::create_directories(dir.path("a.serial"));
+    std::filesystem::create_directories(dir.path("b.binary"));
     for (const Case& c : cases) {
         test::writeText(dir.path(c.name), "00");
         sel_bin_file = c.before;
@@ -64,6 +78,33 @@ TEST_F(ReaderTest, MissingFileFailsAndKeepsOnlyTheKind) {
     EXPECT_EQ(openOfpFile(&f, dir.path("absent.bin").c_str()), -1);
     EXPECT_EQ(f, nullptr);
     EXPECT_EQ(sel_bin_file, 1);
+}
+
+// A directory, a FIFO or a device is refused like a missing file (and a FIFO without a
+// writer must not hang the open); the reason is there to be told.
+TEST_F(ReaderTest, OnlyARegularFileIsOpened) {
+    std::filesystem::create_directories(dir.path("d.ser"));
+    ASSERT_EQ(::mkfifo(dir.path("f.ser").c_str(), 0600), 0);
+    test::writeText(dir.path("real.ser"), "00");
+    std::filesystem::create_symlink(dir.path("real.ser"), dir.path("link.ser"));
+    struct Case {
+        std::string name;
+        const char* why;  // nullptr: opened
+    };
+    const Case cases[] = {
+        {dir.path("d.ser"), "is a directory"},    {dir.path("f.ser"), "not a regular file"},
+        {"/dev/zero", "not a regular file"},      {"/dev/null", "not a regular file"},
+        {dir.path("absent.ser"), "no such file"}, {dir.path("link.ser"), nullptr},
+    };
+    for (const Case& c : cases) {
+        std::FILE* f = nullptr;
+        const std::int16_t opened = openOfpFile(&f, c.name.c_str());
+        EXPECT_EQ(opened, c.why ? -1 : 0) << c.name;
+        if (f) std::fclose(f);
+        if (c.why) {
+            EXPECT_STREQ(ofpOpenProblem(c.name.c_str()), c.why) << c.name;
+        }
+    }
 }
 
 TEST_F(ReaderTest, HexTextDecodingTable) {
@@ -190,13 +231,108 @@ TEST_F(ReaderDeathTest, ShortOrGarbledImagesStopTheProgram) {
         // The message and the release of the link, in whichever order they reach the log.
         const std::string message = c.message ? c.message : eof;
         const std::string expected =
-            "(" + message + ".*\\[link released\\]|\\[link released\\].*" + message + ")";
+            "(" + message + ".*\\[link released|\\[link released.*" + message + ")";
         EXPECT_EXIT(readerStops([&] {
                         Position_to_OFP_segment(file, -1);
                         std::uint8_t rest[64];
                         Read_file_bytes(file, rest, sizeof rest);
                     }),
                     ::testing::ExitedWithCode(255), expected)
+            << c.name;
+    }
+}
+
+// The reader's message stands on a line of its own, whatever was on the console before it,
+// and ends its line.
+TEST_F(ReaderDeathTest, TheMessageHasALineOfItsOwn) {
+    test::writeText(dir.path("e.ser"), "");
+    open("e.ser");
+    EXPECT_EXIT(readerStops([&] {
+                    platform::conPrintf("         sent:     3");
+                    std::uint8_t b;
+                    Get_1_byte(file, &b);
+                }),
+                ::testing::ExitedWithCode(255),
+                "sent:     3\nError - unexpected end of file -1 \\.\n");
+}
+
+// The whole-image check reads what the operation will read and nothing more: a burn the five
+// sections, a load the sections up to its zero size.
+TEST_F(ReaderTest, AWholeImageChecksGoodAndTellsTheProgramSize) {
+    for (bool hex : {true, false}) {
+        const std::string name = dir.path(hex ? "g.ser" : "g.bin");
+        test::writeImage(name, test::burnImage(77), hex, false);
+        std::uint32_t words = 0;
+        EXPECT_EQ(checkOfpFile(name.c_str(), OfpUse::Burn, &words), 0);
+        EXPECT_EQ(words, 77u);
+        test::writeImage(name, {test::patternSection(0x1000, 3)}, hex, true);
+        EXPECT_EQ(checkOfpFile(name.c_str(), OfpUse::Load, nullptr), 0);
+    }
+    EXPECT_EQ(checkOfpFile(dir.path("absent.ser").c_str(), OfpUse::Burn, nullptr), -1);
+}
+
+TEST_F(ReaderDeathTest, AShortOrGarbledImageIsToldWhereItEnds) {
+    struct Case {
+        const char* name;
+        OfpUse use;
+        std::vector<test::Section> sections;
+        bool endMark;
+        std::string text;  // instead of the sections, when not empty
+        std::string first, second;
+    };
+    std::vector<test::Section> shortFifth = test::burnImage(10);
+    shortFifth[4].claimed = 12;
+    std::vector<test::Section> three = test::burnImage(10);
+    three.resize(3);
+    const std::string eof = "Error - unexpected end of file -1 \\.";
+    const std::string five = ", but a program image has five sections, the fifth the program";
+    const Case cases[] = {
+        {"burn: no section", OfpUse::Burn, {}, false, "", eof, ": holds no section" + five},
+        {"burn: three sections", OfpUse::Burn, three, false, "", eof,
+         ": ends after section 3" + five},
+        {"burn: fifth short", OfpUse::Burn, shortFifth, false, "", eof,
+         ": ends in section 5: its size promises 12 words, 10 found"},
+        {"burn: cut inside a size",
+         OfpUse::Burn,
+         {},
+         false,
+         "0100",
+         eof,
+         ": ends in the size of section 1"},
+        {"burn: cut inside an address",
+         OfpUse::Burn,
+         {},
+         false,
+         "01000000"
+         "0010",
+         eof,
+         ": ends in the address of section 1"},
+        {"burn: not hex",
+         OfpUse::Burn,
+         {},
+         false,
+         "01000000"
+         "00100000"
+         "zz",
+         "Error - not a hex pair: 0x7A 0x7A \\.",
+         ": not hex text in word 0 of section 1"},
+        {"load: no zero size",
+         OfpUse::Load,
+         {test::patternSection(0x1000, 2)},
+         false,
+         "",
+         eof,
+         ": ends after section 1, without the zero size that ends a load image"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = dir.path("w.ser");
+        if (c.text.empty())
+            test::writeImage(name, c.sections, true, c.endMark);
+        else
+            test::writeText(name, c.text);
+        EXPECT_EXIT(readerStops([&] { checkOfpFile(name.c_str(), c.use, nullptr); }),
+                    ::testing::ExitedWithCode(255),
+                    c.first + ".*quendar: " + name + c.second + "\n")
             << c.name;
     }
 }

@@ -95,6 +95,16 @@ TEST_F(VerifyTest, BlocksAndAddressesByWidth) {
     }
 }
 
+// The last word of a block and of the section are compared like the others.
+TEST_F(VerifyTest, TheLastWordOfEveryBlockAndOfTheSectionCounts) {
+    const std::string name = burned(300);
+    for (std::uint32_t i : {127u, 255u, 299u}) spoil(i);
+    EXPECT_EQ(verifyOfp(name.c_str(), &status, -1), 3);
+    EXPECT_EQ(term.rowText(8), "     " + entry(kStart + 127, 127));
+    EXPECT_EQ(term.rowText(9), "     " + entry(kStart + 255, 255));
+    EXPECT_EQ(term.rowText(10), "     " + entry(kStart + 299, 299));
+}
+
 TEST_F(VerifyTest, WidthZeroStepsOneWordPerAddress) {
     const std::string name = burned(200, 0);
     spoil(150);
