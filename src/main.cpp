@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "cmdloop/cmdloop.h"
 #include "frame/args.h"
 #include "frame/records.h"
 #include "frame/startup.h"
@@ -47,7 +48,7 @@ bool installHandler(int sig, void (*handler)(int), int flags) {
 
 // The run with the target: the link is opened and the board woken, its status read and the
 // memory map seeded from it; then the burn of args.burnFile, or the command loop.
-int runWithTarget(ARGS& args, [[maybe_unused]] const char* heading) {
+int runWithTarget(ARGS& args, const char* heading) {
     if (!installHandler(SIGINT, ctrlc_exit, 0)) {
         platform::conPrintf("\nCould not establish Ctrl-C handler\n");
         return 1;
@@ -72,8 +73,8 @@ int runWithTarget(ARGS& args, [[maybe_unused]] const char* heading) {
         if (result < 0) platform::conPrintf("File, %s, not found\n", args.burnFile);
         if (result != 0) error = 1;
     } else {
-        platform::errPrintf("quendar: the command loop is not in this version; use -p# to burn\n");
-        error = 1;
+        cmdLoop(heading, args.batchFile[0] != '\0' ? 1 : 0, args.batchFile, &status, &args.mem,
+                &args.eepBlks, &args.fNames, &args.comments, args.debug);
     }
 
     Reset_IO(0);
