@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cmdloop/loopstate.h"
+#include "cmdloop/progcmds.h"  // program and test commands (progcmds.cpp)
 
 // Screen and control commands (control.cpp).
 void clearParams(LOOP_STATE& st);         // CL
