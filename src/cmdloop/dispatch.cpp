@@ -18,13 +18,25 @@ void parameterPhase(LOOP_STATE& st) {
             break;
 
         case CMD_BO:
+            bootDefaultParams(st);
+            break;
         case CMD_RU:
+            runProgramParams(st);
+            break;
         case CMD_BU:
+            burnProgramParams(st);
+            break;
         case CMD_VE:
+            verifyProgramParams(st);
+            break;
         case CMD_ER:
+            eraseProgramParams(st);
+            break;
         case CMD_RT:
+            ramTestParams(st);
+            break;
         case CMD_DS:
-            notInVersionParams(st);
+            showStatusParams(st);
             break;
 
         case CMD_MA:
@@ -91,12 +103,22 @@ void operationPhase(LOOP_STATE& st) {
             break;
 
         case MSG_RUN_PROGRAM:
+            runProgramOperation(st);
+            break;
         case MSG_BURN_PROGRAM:
+            burnProgramOperation(st);
+            break;
         case MSG_VERIFY_PROGRAM:
+            verifyProgramOperation(st);
+            break;
         case MSG_SHOW_STATUS:
+            showStatusOperation(st);
+            break;
         case MSG_RAM_TEST:
+            ramTestOperation(st);
+            break;
         case MSG_SINGLE_PACKET:
-            notInVersionOperation(st);
+            singlePacketOperation(st);
             break;
 
         default:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cmdloop/loopstate.h"
+#include "cmdloop/progcmds.h"  // program and test commands (progcmds.cpp)
 
 // Screen and control commands (control.cpp).
 void clearParams(LOOP_STATE& st);         // CL
@@ -24,9 +25,6 @@ void setFormatParams(LOOP_STATE& st);       // SF
 void readMemoryOperation(LOOP_STATE& st);   // 2
 void writeMemoryOperation(LOOP_STATE& st);  // 3
 void fillMemoryOperation(LOOP_STATE& st);   // 4
-
-// An operation of a message type not built in this version: says so on the message row.
-void notInVersionOperation(LOOP_STATE& st);
 
 // Runs the parameter-phase case of st.cmdIndex; codes without a case do nothing.
 void parameterPhase(LOOP_STATE& st);
