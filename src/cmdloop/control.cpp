@@ -118,10 +118,3 @@ void notInVersionParams(LOOP_STATE& st) {
     loopMessage(text);
     st.message_type = MSG_NONE;
 }
-
-void notInVersionOperation(LOOP_STATE& st) {
-    static_cast<void>(st);
-    print("This operation is not in this version.  Press any key to continue", 21, 10, 0x70);
-    waitKey();
-    clearBlock(21, 0, 24, 79, 7);
-}

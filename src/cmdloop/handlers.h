@@ -26,9 +26,6 @@ void readMemoryOperation(LOOP_STATE& st);   // 2
 void writeMemoryOperation(LOOP_STATE& st);  // 3
 void fillMemoryOperation(LOOP_STATE& st);   // 4
 
-// An operation of a message type not built in this version: says so on the message row.
-void notInVersionOperation(LOOP_STATE& st);
-
 // Runs the parameter-phase case of st.cmdIndex; codes without a case do nothing.
 void parameterPhase(LOOP_STATE& st);
 // Runs the operation of st.message_type; types without one do nothing.

@@ -2,6 +2,7 @@
 #include "platform/posix_terminal.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,6 +82,14 @@ bool PosixTerminal::outputIsTerminal() {
 
 bool PosixTerminal::errorIsTerminal() {
     return isatty(err_) == 1;
+}
+
+bool PosixTerminal::size(int& rows, int& cols) {
+    winsize ws{};
+    if (ioctl(out_, TIOCGWINSZ, &ws) != 0) return false;
+    rows = ws.ws_row;
+    cols = ws.ws_col;
+    return true;
 }
 
 void PosixTerminal::write(int fd, const char* data, std::size_t n) {

@@ -367,6 +367,20 @@ void restoreTerminal() {
     t.restore();
 }
 
+bool screenTakeOver(int& rows, int& cols) {
+    rows = kScreenRows;
+    cols = kScreenCols;
+    Terminal& t = terminal();
+    if (t.outputIsTerminal() && t.size(rows, cols) && (rows < kScreenRows || cols < kScreenCols))
+        return false;
+    start();
+    return true;
+}
+
+void screenRelease() {
+    restoreTerminal();
+}
+
 void screenClear(int r0, int c0, int r1, int c1, std::uint8_t attr) {
     start();
     Model& m = gModel;

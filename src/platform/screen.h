@@ -22,6 +22,14 @@ struct Cell {
 // Which console stream a text belongs to.
 enum class Stream { Out, Err };
 
+// Gives the command loop the terminal: from here on the model is drawn in the terminal's
+// top-left 80x25 cells (plain rows when standard output is not a terminal). False, with
+// the terminal's size, when it is smaller than 80x25; nothing is drawn then.
+bool screenTakeOver(int& rows, int& cols);
+// Ends the command loop's screen: its last screen stays, the cursor stands where the model
+// has it, the terminal's modes are as they were before quendar started.
+void screenRelease();
+
 // Blanks rows r0..r1, columns c0..c1 (clipped to the screen) with `attr`; the cursor stays.
 void screenClear(int r0, int c0, int r1, int c1, std::uint8_t attr);
 // Puts `ch` with `attr` at the cursor; the cursor stays. Nothing is written off the screen.

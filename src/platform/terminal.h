@@ -15,6 +15,8 @@ class Terminal {
     virtual bool outputIsTerminal() = 0;
     // True when standard error shows on that same screen.
     virtual bool errorIsTerminal() = 0;
+    // The terminal's size in cells; false when standard output is not a terminal.
+    virtual bool size(int& rows, int& cols) = 0;
     // Writes all of `data` to fd 1 or 2; a device that fails is dropped without a message.
     virtual void write(int fd, const char* data, std::size_t n) = 0;
     // True when a key (or the end of input) is waiting; never blocks.

@@ -183,3 +183,27 @@ TEST(TerminalWriter, NonPrintableCellsShowAsQuestionMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScreenTakeOver, RefusesATerminalSmallerThan80x25AndNamesItsSize) {
+    struct Case {
+        int rows, cols;
+        bool taken;
+    };
+    const Case cases[] = {{25, 80, true}, {50, 132, true}, {24, 80, false}, {25, 79, false}};
+    for (const Case& c : cases) {
+        test::FakeTerminal term(true);
+        term.setSize(c.rows, c.cols);
+        int rows = 0;
+        int cols = 0;
+        EXPECT_EQ(platform::screenTakeOver(rows, cols), c.taken) << c.rows << "x" << c.cols;
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(cols, c.cols);
+        if (!c.taken) {
+            EXPECT_EQ(term.out(), "") << "drew on a terminal it refused";
+        }
+    }
+}
+
+}  // namespace

@@ -50,6 +50,13 @@ int FakeTerminal::cursorCol() const {
     return c;
 }
 
+bool FakeTerminal::size(int& rows, int& cols) {
+    if (!tty_) return false;
+    rows = rows_;
+    cols = cols_;
+    return true;
+}
+
 void FakeTerminal::write(int fd, const char* data, std::size_t n) {
     (fd == 2 ? err_ : out_).append(data, n);
 }

@@ -57,12 +57,18 @@ class FakeTerminal : public platform::Terminal {
         out_.clear();
         err_.clear();
     }
+    // The size the terminal reports (80x25 unless set).
+    void setSize(int rows, int cols) {
+        rows_ = rows;
+        cols_ = cols;
+    }
     // How often restore() was called.
     int restores() const { return restores_; }
 
     // The Terminal side, as the screen model and the keyboard use it.
     bool outputIsTerminal() override { return tty_; }
     bool errorIsTerminal() override { return tty_; }
+    bool size(int& rows, int& cols) override;
     void write(int fd, const char* data, std::size_t n) override;
     bool keyWaiting() override;
     int keyFd() override { return -1; }  // scripted keys come from no descriptor
@@ -82,6 +88,8 @@ class FakeTerminal : public platform::Terminal {
     const Item* ready() const;
 
     bool tty_;
+    int rows_ = platform::kScreenRows;
+    int cols_ = platform::kScreenCols;
     std::deque<Item> script_;
     std::string out_;
     std::string err_;
