@@ -1,6 +1,8 @@
 // The start-up handshake that catches the target's boot loader.
 #include "link/hshak.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "frame/uttime1.h"
@@ -16,6 +18,13 @@ constexpr char kAck = 0x06;
 constexpr float kTimeout = 10.0f;
 constexpr float kSpacing = 0.1f;
 
+// Esc can only come from someone at a keyboard. Keys read from a pipe or a file are the
+// commands of an unattended session, which the loop must still get whole.
+bool operatorAtKeys() {
+    const int fd = platform::keyFd();
+    return fd < 0 || isatty(fd) != 0;
+}
+
 }  // namespace
 
 std::int16_t Send_startup_bytes(const COM_PORT_TYPE* port, std::int16_t debug) {
@@ -29,7 +38,7 @@ std::int16_t Send_startup_bytes(const COM_PORT_TYPE* port, std::int16_t debug) {
     char answer = 0;
     bool acked = false;
     do {
-        if (platform::keyWaiting()) {
+        if (operatorAtKeys() && platform::keyWaiting()) {
             platform::Key k = platform::readKey();
             if (!k.extended && k.code == platform::kEscKey) {
                 Reset_IO(0);

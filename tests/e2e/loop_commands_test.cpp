@@ -251,13 +251,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, LoopFault, ::testing::ValuesIn(kFaults),
 // Without a terminal: lines from a pipe, plain rows in the log, the end of input as QU.
 class Unattended : public ::testing::Test {
   protected:
-    // Runs quendar on a fresh board with `script` on standard input; it arrives once the
-    // board is awake.
+    // Runs quendar on a fresh board with `script` on standard input, all of it there before
+    // the handshake starts (which must leave it alone).
     e2e::Run session(const std::string& script) {
         sim = std::make_unique<e2e::Sim>(dir.path(""));
         EXPECT_TRUE(sim->ok()) << sim->error();
         const std::string pipeline =
-            "(sleep 1; printf '" + script + "') | '" + e2e::quendarPath() + "' -l" + sim->line();
+            "printf '" + script + "' | '" + e2e::quendarPath() + "' -l" + sim->line();
         return e2e::runProgram({"sh", "-c", pipeline}, 30);
     }
     test::TempDir dir;
