@@ -158,12 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LoopTest, AFailedFillStopsAtThatPacketAndSaysSo) {
     link.script[2] = {};
-    run({"FM 0 1FF 1", "\ak", "FM 0 3 2"});
+    run({"FM 0 1FF 1", "\ak", "WM + 9", "FM 0 3 2"});
     ASSERT_EQ(term.atKey.size(), 1u);
     EXPECT_EQ(term.atKey[0][21], std::string(10, ' ') + "Write error - press any key to continue");
     const std::vector<test::SentPacket> writes = sent(WRITE_MEMORY);
-    ASSERT_EQ(writes.size(), 3u);  // two of the first fill, then the second fill
-    EXPECT_EQ(writes[2].dataBytes(), 16);
+    ASSERT_EQ(writes.size(), 4u);  // two of the first fill, WM, the second fill
+    // The deposit address stays behind the last word the board took, not the lost packet.
+    EXPECT_EQ(writes[2].aux(), 0x81u);
+    EXPECT_EQ(writes[3].dataBytes(), 16);
 }
 
 TEST(DisplayData, SixtyFourWordsFillRowsFiveToTwenty) {
