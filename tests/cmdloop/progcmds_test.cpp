@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,12 @@ class ProgCmds : public test::LoopTest {
     test::TempDir dir;
     std::vector<test::Section> program;
 };
+
+// A case prints as its name (in test names and failure messages).
+template <typename Case>
+auto operator<<(std::ostream& os, const Case& c) -> decltype(c.name, os) {
+    return os << c.name;
+}
 
 template <typename Case>
 class ProgCase : public ProgCmds, public ::testing::WithParamInterface<Case> {};

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -347,6 +348,12 @@ struct FaultCase {
     std::string line;
     std::vector<std::pair<int, std::string>> rows;  // the screen at the message: row, text
 };
+
+// A case prints as its name (in test names and failure messages).
+template <typename Case>
+auto operator<<(std::ostream& os, const Case& c) -> decltype(c.name, os) {
+    return os << c.name;
+}
 
 class ProgramFault : public ProgramCommands, public ::testing::WithParamInterface<FaultCase> {};
 
