@@ -73,8 +73,8 @@ int runWithTarget(ARGS& args, const char* heading) {
         if (result < 0) platform::conPrintf("File, %s, not found\n", args.burnFile);
         if (result != 0) error = 1;
     } else {
-        cmdLoop(heading, args.batchFile[0] != '\0' ? 1 : 0, args.batchFile, &status, &args.mem,
-                &args.eepBlks, &args.fNames, &args.comments, args.debug);
+        error = cmdLoop(heading, args.batchFile[0] != '\0' ? 1 : 0, args.batchFile, &status,
+                        &args.mem, &args.eepBlks, &args.fNames, &args.comments, args.debug);
     }
 
     Reset_IO(0);

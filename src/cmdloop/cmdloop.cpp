@@ -7,6 +7,7 @@
 #include "cmdloop/loopstate.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -49,6 +50,14 @@ std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchF
                      FILE_NAMES* cm, std::int16_t diag) {
     static_cast<void>(batch);  // the start-up batch comes with the batch commands
     static_cast<void>(batchFile);
+    int rows = 0;
+    int cols = 0;
+    if (!platform::screenTakeOver(rows, cols)) {
+        platform::errPrintf(
+            "quendar: terminal %dx%d is smaller than the %dx%d the command loop needs\n", cols,
+            rows, platform::kScreenCols, platform::kScreenRows);
+        return 1;
+    }
     LOOP_STATE st{};
     st.heading = heading;
     st.status = status;
@@ -70,5 +79,6 @@ std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchF
     drawHeading(st);
     print("Terminated", 2, 10, 7);
     gotoXy(5, 0);
+    platform::screenRelease();
     return 0;
 }

@@ -55,6 +55,8 @@ const char* reason(int err) {
             return "the device does not offer these line settings";
         case EIO:
             return "hung up or removed";
+        case platform::kOwnTerminal:
+            return "it is the terminal quendar runs on, not a serial line";
         default:
             return std::strerror(err);
     }

@@ -1,6 +1,7 @@
 // Console text through the screen model.
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -44,6 +45,16 @@ int errPrintf(const char* fmt, ...) {
     int n = vprint(Stream::Err, fmt, ap);
     va_end(ap);
     return n;
+}
+
+void conStatus(const char* fmt, ...) {
+    char line[160];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    if (n < 0) return;
+    screenStatus(line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
 }
 
 void conFlush() {

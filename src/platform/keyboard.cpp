@@ -7,21 +7,25 @@
 namespace platform {
 
 bool keyWaiting() {
+    screenRefresh();
     screenFlush(false);
     return terminal().keyWaiting();
 }
 
 int keyFd() {
+    screenRefresh();
     screenFlush(false);
     return terminal().keyFd();
 }
 
 Key readKey() {
+    screenRefresh();
     screenFlush(true);
     return terminal().readKey();
 }
 
 bool readLine(char* buf, std::size_t size) {
+    screenRefresh();
     screenFlush(true);
     Terminal& t = terminal();
     if (!t.readLine(buf, size)) return false;

@@ -16,7 +16,8 @@ struct Key {
 // True when readKey() would return at once (a key, or the end of input, is waiting).
 bool keyWaiting();
 // The descriptor keys arrive on, switched to key mode, for a poll() that also watches other
-// descriptors; -1 when keys come from no descriptor (poll() then skips the entry).
+// descriptors; -1 when keys come from no descriptor (poll() then skips the entry). Ask
+// keyWaiting() before such a poll: input already read ahead is not seen by poll().
 int keyFd();
 // Waits (sleeping, never spinning) for one key; end of input counts as a key with code -1.
 Key readKey();

@@ -2,11 +2,16 @@
 #include "platform/posix_terminal.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+
+#include "platform/screen.h"
+#include "platform/wake.h"
 
 namespace platform {
 namespace {
@@ -71,6 +76,14 @@ int tildeKey(int n) {
     return 0;
 }
 
+std::atomic<void (*)()> gOnResize{nullptr};
+
+void onWinch(int) {
+    const int saved = errno;
+    if (void (*changed)() = gOnResize.load()) changed();
+    errno = saved;
+}
+
 }  // namespace
 
 PosixTerminal::PosixTerminal(int in, int out, int err)
@@ -86,7 +99,8 @@ bool PosixTerminal::errorIsTerminal() {
 
 bool PosixTerminal::size(int& rows, int& cols) {
     winsize ws{};
-    if (ioctl(out_, TIOCGWINSZ, &ws) != 0) return false;
+    // A serial console or a bare pseudo-terminal knows no size: 0 rows, 0 columns.
+    if (ioctl(out_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
     rows = ws.ws_row;
     cols = ws.ws_col;
     return true;
@@ -112,9 +126,12 @@ void PosixTerminal::write(int fd, const char* data, std::size_t n) {
 
 void PosixTerminal::setMode(Mode mode) {
     if (!inTty_ || mode == mode_) return;
-    if (mode_ == Mode::Untouched && tcgetattr(in_, &saved_) != 0) {
-        inTty_ = false;
-        return;
+    if (!saved_ok_) {
+        if (tcgetattr(in_, &saved_) != 0) {
+            inTty_ = false;
+            return;
+        }
+        saved_ok_ = true;
     }
     termios t = saved_;
     t.c_lflag |= ISIG;  // Ctrl-C always raises the interrupt
@@ -134,16 +151,54 @@ void PosixTerminal::restore() {
     mode_ = Mode::Untouched;
 }
 
+void PosixTerminal::suspend() {
+    if (mode_ == Mode::Untouched) return;
+    stoppedIn_ = mode_;
+    restore();
+}
+
+void PosixTerminal::resume() {
+    // A job continued in the background must not touch the terminal (that would stop it
+    // again); it takes the terminal when it is brought to the foreground, by the next continue.
+    if (stoppedIn_ == Mode::Untouched || tcgetpgrp(in_) != getpgrp()) return;
+    setMode(stoppedIn_);
+    stoppedIn_ = Mode::Untouched;
+}
+
+void PosixTerminal::watchResize(void (*changed)()) {
+    gOnResize.store(changed);
+    struct sigaction sa {};
+    sa.sa_handler = changed ? onWinch : SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &sa, nullptr);
+}
+
 int PosixTerminal::readByte(unsigned char& c, int timeoutMs) {
+    if (head_ < tail_) {
+        c = buf_[head_++];
+        return 1;
+    }
     if (ended_) return 0;
     for (;;) {
-        pollfd p{in_, POLLIN, 0};
-        int r = poll(&p, 1, timeoutMs);
+        // A resize or a continue wakes the wait to redraw the screen; then it waits on.
+        pollfd p[2] = {{in_, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
+        int r = poll(p, 2, timeoutMs);
         if (r < 0 && errno == EINTR) continue;
         if (r == 0) return -1;
         if (r < 0) break;
-        ssize_t k = ::read(in_, &c, 1);
-        if (k == 1) return 1;
+        if (p[1].revents & POLLIN) {
+            wakeTaken();
+            screenRefresh();
+            if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
+        }
+        ssize_t k = ::read(in_, buf_, sizeof buf_);
+        if (k > 0) {
+            head_ = 1;
+            tail_ = static_cast<std::size_t>(k);
+            c = buf_[0];
+            return 1;
+        }
         if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         break;  // end of input, or a device gone (EIO)
     }
@@ -152,7 +207,7 @@ int PosixTerminal::readByte(unsigned char& c, int timeoutMs) {
 }
 
 bool PosixTerminal::keyWaiting() {
-    if (ended_) return true;
+    if (ended_ || head_ < tail_) return true;
     setMode(Mode::Keys);
     pollfd p{in_, POLLIN, 0};
     while (poll(&p, 1, 0) < 0) {
@@ -170,7 +225,8 @@ Key PosixTerminal::readKey() {
     setMode(Mode::Keys);
     unsigned char c = 0;
     if (readByte(c, -1) != 1) return Key{-1, false};
-    if (c != kEscKey) return Key{c, false};
+    // Keys from a file are its bytes, one per wait; only a terminal sends sequences.
+    if (c != kEscKey || !inTty_) return Key{c, false};
     if (readByte(c, kEscGapMs) != 1) return Key{kEscKey, false};  // nothing follows: Esc
     if (c != '[' && c != 'O') return Key{0, true};                // Alt and a key
     // A control sequence up to its final byte. The first parameter names the key of

@@ -24,6 +24,9 @@ class PosixTerminal : public Terminal {
     bool readLine(char* buf, std::size_t size) override;
     bool echoesLines() override;
     void restore() override;
+    void suspend() override;
+    void resume() override;
+    void watchResize(void (*changed)()) override;
 
     // How long a lone Esc waits for the rest of a sequence.
     static constexpr int kEscGapMs = 50;
@@ -32,15 +35,21 @@ class PosixTerminal : public Terminal {
     enum class Mode { Untouched, Keys, Lines };
     void setMode(Mode mode);
     // One byte of input: 1 read, 0 end of input, -1 nothing within `timeoutMs` (-1: no limit).
+    // Keys and lines share the buffer, so no byte is lost between the two.
     int readByte(unsigned char& c, int timeoutMs);
 
     int in_;
     int out_;
     int err_;
-    bool inTty_;                   // `in` is a terminal whose modes we switch
-    bool ended_ = false;           // the input has ended; it stays ended
-    Mode mode_ = Mode::Untouched;  // the mode `in` is in now
-    termios saved_{};              // the modes as found, for restore()
+    bool inTty_;                        // `in` is a terminal whose modes we switch
+    bool ended_ = false;                // the input has ended; it stays ended
+    Mode mode_ = Mode::Untouched;       // the mode `in` is in now
+    Mode stoppedIn_ = Mode::Untouched;  // the mode to take again after a stop
+    bool saved_ok_ = false;             // saved_ holds the modes as found
+    termios saved_{};                   // the modes as found, for restore()
+    unsigned char buf_[512];            // input read but not yet taken: buf_[head_..tail_)
+    std::size_t head_ = 0;
+    std::size_t tail_ = 0;
 };
 
 }  // namespace platform

@@ -1,6 +1,10 @@
-// The 80x25 screen model that every console byte goes through, and how it reaches the device:
-// on a terminal with ECMA-48 sequences, otherwise as plain lines (a row is written out when
-// the cursor leaves it, so text overwritten in place reaches a log once, as it ended).
+// The 80x25 screen model that every console byte goes through, and the console's two faces.
+// The line face (until screenTakeOver, and after screenRelease) writes console text to the
+// device at once and unchanged, as a Unix tool does; the model follows it for getXy and the
+// tests, and positioned writes reach the model only. The screen face (the command loop)
+// draws the model: on a terminal with ECMA-48 sequences in its top-left 80x25 cells,
+// otherwise as plain rows (a row is written out when the cursor leaves it, so text
+// overwritten in place reaches a log once, as it ended).
 #pragma once
 
 #include <cstddef>
@@ -41,11 +45,21 @@ void screenCursor(int& row, int& col);
 // Console text at the cursor: line feed, carriage return, backspace and tab move the cursor,
 // other control characters are dropped, text wraps after column 79 and scrolls at row 24.
 void screenText(Stream s, const char* text, std::size_t n);
+// The console's in-place line (a progress counter): on a terminal `text` replaces the line at
+// once; into a log it is held and written once, as it last stood, when other text follows or
+// the program ends. Text after it starts on a line of its own.
+void screenStatus(const char* text, std::size_t n);
 // A line the operator typed (already echoed by the device, or not) and its Enter.
 void screenEcho(const char* line, bool deviceEchoed);
 // Sends everything drawn so far to the device; `forInput` also writes out the plain text of
 // the cursor's row so far (a prompt before its answer).
 void screenFlush(bool forInput);
+// The terminal changed under the screen face (resized, or continued after a stop): the next
+// key or line wait redraws it. Async-signal-safe.
+void screenChanged();
+// Redraws the screen face after screenChanged(): the whole model, or while the terminal is
+// smaller than 80x25 a one-line notice. Nothing when nothing changed.
+void screenRefresh();
 // One cell of the model; a blank normal cell off the screen.
 Cell screenCell(int row, int col);
 // The 80 characters of a row (blanks included); empty off the screen.

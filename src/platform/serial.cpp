@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,6 +45,20 @@ void askLowLatency(int d) {
 #endif
 }
 
+// The terminal this program runs on (its controlling terminal, or the device of a standard
+// stream) is never a serial line to a target: writing the wake-up pattern there would land on
+// the operator's screen and leave it raw.
+bool isOwnTerminal(int d) {
+    if (tcgetsid(d) >= 0) return true;  // only the controlling terminal has our session
+    struct stat line {};
+    if (fstat(d, &line) != 0) return false;
+    for (int std_fd = 0; std_fd <= 2; ++std_fd) {
+        struct stat s {};
+        if (isatty(std_fd) && fstat(std_fd, &s) == 0 && s.st_rdev == line.st_rdev) return true;
+    }
+    return false;
+}
+
 class PosixSerialLine final : public SerialLine {
   public:
     int open(const char* device) override {
@@ -53,7 +68,11 @@ class PosixSerialLine final : public SerialLine {
         int err = 0;
         if (!isatty(d)) {
             err = ENOTTY;
+        } else if (isOwnTerminal(d)) {
+            err = kOwnTerminal;
         } else if (flock(d, LOCK_EX | LOCK_NB) != 0) {
+            err = errno;
+        } else if (tcgetattr(d, &found_) != 0) {
             err = errno;
         }
         if (err != 0) {
@@ -150,6 +169,7 @@ class PosixSerialLine final : public SerialLine {
         if (d < 0) return;
         int lines = TIOCM_DTR | TIOCM_RTS;
         (void)ioctl(d, TIOCMBIC, &lines);
+        (void)tcsetattr(d, TCSANOW, &found_);  // the line's own settings, as it was found
         // Another process (the simulator, a getty) may hold the device open: a leftover
         // exclusive flag would lock everyone but root out of it.
         (void)ioctl(d, TIOCNXCL);
@@ -164,6 +184,7 @@ class PosixSerialLine final : public SerialLine {
     }
 
     std::atomic<int> fd_{-1};
+    termios found_{};  // the line's settings when it was opened
 };
 
 constinit PosixSerialLine posix_line;

@@ -17,11 +17,15 @@ struct LineSettings {
     Parity parity;
 };
 
+// The failure of open() for a device that is the terminal this program runs on.
+inline constexpr int kOwnTerminal = -1;
+
 class SerialLine {
   public:
     virtual ~SerialLine() = default;
     // Opens `device` locked against every other user, with DTR and RTS up; closes what was
-    // open before. 0, or the errno of the failure (EWOULDBLOCK or EBUSY: another user has it).
+    // open before. 0, or the errno of the failure (EWOULDBLOCK or EBUSY: another user has it),
+    // or kOwnTerminal, and then nothing was written to it.
     virtual int open(const char* device) = 0;
     // Programs the open line (raw, no parity checking on input) and drops unread input;
     // 0, or the errno of the failure (EINVAL: a speed the device does not offer).
@@ -36,7 +40,8 @@ class SerialLine {
     virtual void dropOutput() = 0;
     // The descriptor to poll for input and output; -1 when the line is not open.
     virtual int fd() const = 0;
-    // Drops DTR and RTS, releases the locks and closes; does nothing when not open.
+    // Drops DTR and RTS, gives the device its own settings back, releases the locks and
+    // closes; does nothing when not open.
     // Async-signal-safe, so an interrupt handler may close the line.
     virtual void close() = 0;
 };

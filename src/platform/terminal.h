@@ -15,7 +15,8 @@ class Terminal {
     virtual bool outputIsTerminal() = 0;
     // True when standard error shows on that same screen.
     virtual bool errorIsTerminal() = 0;
-    // The terminal's size in cells; false when standard output is not a terminal.
+    // The terminal's size in cells; false when standard output is not a terminal or its size
+    // is not known.
     virtual bool size(int& rows, int& cols) = 0;
     // Writes all of `data` to fd 1 or 2; a device that fails is dropped without a message.
     virtual void write(int fd, const char* data, std::size_t n) = 0;
@@ -31,6 +32,14 @@ class Terminal {
     virtual bool echoesLines() = 0;
     // Puts the device modes back as they were found; async-signal-safe and idempotent.
     virtual void restore() = 0;
+    // Gives the device back while the program is stopped (its modes as found); async-signal-safe.
+    virtual void suspend() = 0;
+    // Takes the device again after a stop, in the mode it had before suspend(); does nothing
+    // while the program is not in the foreground. Async-signal-safe.
+    virtual void resume() = 0;
+    // Calls `changed` (from a signal handler) whenever the terminal's size changes; nullptr
+    // stops that.
+    virtual void watchResize(void (*changed)()) = 0;
 };
 
 // The installed terminal: the process's standard streams unless a test installed another.
@@ -38,8 +47,14 @@ Terminal& terminal();
 // Installs `t` for the whole process (nullptr: the standard streams again) and starts a blank
 // screen model with the cursor at row 0, column 0.
 void setTerminal(Terminal* t);
-// Puts the terminal back as it was found (modes, attributes, scroll region, cursor below the
-// text); async-signal-safe, for signal handlers. The normal end does this by itself.
+// Puts the terminal back as it was found (modes, attributes, scroll region, the cursor on a
+// line of its own; a log gets the line it still lacks); async-signal-safe, for signal
+// handlers and every way out. The normal end does this by itself.
 void restoreTerminal();
+// The terminal given back while the program is stopped (Ctrl-Z); async-signal-safe.
+void suspendTerminal();
+// The terminal taken again after a stop: its modes now, the command loop's screen redrawn at
+// the next key or line wait; async-signal-safe.
+void resumeTerminal();
 
 }  // namespace platform

@@ -36,8 +36,7 @@ std::int16_t burnOfp(const char* file, std::int16_t standAlone, std::int16_t qui
     } else if (progress && standAlone) {
         platform::conPrintf("\nTotal packets: %5llu\n",
                             static_cast<unsigned long long>(total_packets));
-        platform::conPrintf("         sent:     0");
-        counter = consoleCounter();
+        counter = consoleCounter("         sent: ");
     } else if (progress) {
         char line[40];
         std::snprintf(line, sizeof line, "Total packets: %5llu",

@@ -39,8 +39,8 @@ ProgressCounter showSection(std::int16_t standAlone, std::int16_t debug,
     if (standAlone) {
         platform::conPrintf("\n%s", line);
         if (debug == 0) platform::conPrintf("   Address: %08X", unsigned(start));
-        platform::conPrintf("\n         sent:     0");
-        return consoleCounter();
+        platform::conPrintf("\n");
+        return consoleCounter("         sent: ");
     }
     print(line, 8, 10, 7);
     if (debug == 0) {

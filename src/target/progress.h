@@ -3,14 +3,16 @@
 
 #include <cstdint>
 
-// Where the five-column packet number stands.
+// Where the packet number stands: a five-column field at a place of the screen (screen mode),
+// or the end of the console's counter line (console mode, `label` set).
 struct ProgressCounter {
     std::int16_t row;
     std::int16_t col;
+    const char* label = nullptr;  // console mode: the counter line's text before the field
 };
 
-// The counter field as the five columns just before the console cursor (after the caller
-// printed its "sent:     0").
-ProgressCounter consoleCounter();
+// Starts the console's counter line: `label` and the field at 0. On a terminal the line is
+// rewritten in place; a log gets it once, with its last value, when the next text comes.
+ProgressCounter consoleCounter(const char* label);
 // Writes n with "%5d" into the counter field, attribute 7; the cursor stays.
 void showCount(const ProgressCounter& counter, long n);

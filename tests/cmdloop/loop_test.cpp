@@ -217,3 +217,23 @@ TEST_F(LoopTest, ALongLineIsCutToNinetyNineCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoopTerminal, ASmallerTerminalIsRefusedWithBothSizes) {
+    test::FakeTerminal term(true);
+    term.setSize(24, 132);
+    term.addLine("QU");
+    OFP_STATUS status{};
+    ARGS args{};
+    EXPECT_EQ(
+        cmdLoop("H", 0, "", &status, &args.mem, &args.eepBlks, &args.fNames, &args.comments, -1),
+        1);
+    // Columns by rows, as terminal sizes are said.
+    EXPECT_EQ(term.rowText(0),
+              "quendar: terminal 132x24 is smaller than the 80x25 the command loop needs");
+    EXPECT_EQ(term.pending(), 1u);   // nothing read
+    EXPECT_EQ(term.rowText(2), "");  // no heading drawn
+}
+
+}  // namespace

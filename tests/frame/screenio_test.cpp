@@ -90,20 +90,4 @@ TEST_F(Screen, WriteCharLeavesTheCursorAndGotoTakesLow8Bits) {
     EXPECT_EQ(col(), 3);
 }
 
-// A console-mode progress counter: "%5d" printed into the five columns before the cursor.
-TEST(PlainLog, CounterOverwrittenInPlaceIsWrittenOnceWithItsFinalValue) {
-    test::FakeTerminal term;
-    platform::conPrintf("Burning x.ser\nPackets sent:      ");
-    for (int n = 1; n <= 250; ++n) {
-        std::int16_t r = 0, c = 0;
-        getXy(r, c);
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%5d", n);
-        print(buf, r, static_cast<std::int16_t>(c - 5), 7);
-    }
-    EXPECT_EQ(term.out(), "Burning x.ser\n");
-    platform::conPrintf("\nBurn complete\n");
-    EXPECT_EQ(term.out(), "Burning x.ser\nPackets sent:   250\nBurn complete\n");
-}
-
 }  // namespace

@@ -49,7 +49,7 @@ TEST(Interrupt, ClosesTheLineAndEndsWithStatusOne) {
     char buf[256];
     for (ssize_t k; (k = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, k);
     close(out[0]);
-    EXPECT_EQ(text, "\nReset target system now ...");
+    EXPECT_EQ(text, "\nReset target system now ...\n");  // the last line ended
     // The line was let go: no exclusive flag left, no lock.
     ASSERT_EQ(ioctl(pty.slave(), TIOCGEXCL, &excl), 0);
     EXPECT_EQ(excl, 0);

@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/posix_terminal.h"
+#include "platform/screen.h"
 #include "support/pty.h"
 
 namespace {
@@ -130,31 +131,41 @@ void restoreAndEnd(int) {
     _exit(3);
 }
 
-// A process that drew on a terminal and switched it to key mode, ended by a signal.
+// A process that wrote to a terminal and switched it to key mode, ended by a signal: the line
+// face ends its line, the screen face hands the screen back; both put the modes back.
 TEST_F(PtyKeys, ASignalHandlerPutsModesAndScreenBack) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
-        platform::setTerminal(&t);
-        platform::conPrintf("drawn\n   x");
-        platform::keyWaiting();
-        signal(SIGTERM, restoreAndEnd);
-        raise(SIGTERM);
-        _exit(0);
+    for (bool screen : {false, true}) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+            platform::setTerminal(&t);
+            int rows = 0;
+            int cols = 0;
+            if (screen && !platform::screenTakeOver(rows, cols)) _exit(4);
+            platform::conPrintf("drawn\n   x");
+            platform::keyWaiting();
+            signal(SIGTERM, restoreAndEnd);
+            raise(SIGTERM);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << screen;
+        termios now{};
+        ASSERT_EQ(tcgetattr(pty.slave(), &now), 0);
+        EXPECT_EQ(now.c_lflag, found.c_lflag) << screen;
+        std::string shown = pty.drain();
+        if (screen) {
+            // Plain attributes, the whole screen scrolls again, the cursor shows, standing on
+            // a fresh line below the text (the device may turn the line feed into CR LF).
+            EXPECT_NE(shown.find("\033[1;25r"), std::string::npos);  // the loop took the screen
+            EXPECT_NE(shown.find("\030\033[0m\033[r\033[?25h\033[2;5H\r"), std::string::npos);
+        } else {
+            EXPECT_EQ(shown, "drawn\r\n   x\r\n");  // a line stream: nothing but the text
+        }
+        EXPECT_EQ(shown.back(), '\n');
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
-    termios now{};
-    ASSERT_EQ(tcgetattr(pty.slave(), &now), 0);
-    EXPECT_EQ(now.c_lflag, found.c_lflag);
-    std::string shown = pty.drain();
-    EXPECT_NE(shown.find("\033[1;25r"), std::string::npos);  // the model took the screen
-    // Then, at the end: plain attributes, the whole screen scrolls again, the cursor shows,
-    // standing on a fresh line below the text (the device may turn the line feed into CR LF).
-    EXPECT_NE(shown.find("\030\033[0m\033[r\033[?25h\033[2;5H\r"), std::string::npos);
-    EXPECT_EQ(shown.back(), '\n');
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The screen model and its two writers, seen through the fake terminal.
+// The screen model and the console's two faces, seen through the fake terminal.
 #include "platform/screen.h"
 
 #include <gtest/gtest.h>
@@ -7,95 +7,303 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "support/fake_terminal.h"
 
 namespace {
 
 using platform::conPrintf;
+using platform::conStatus;
 using platform::errPrintf;
 
-TEST(ScreenText, WrapsAfterColumn79AndNeverWritesBeyondIt) {
-    test::FakeTerminal term;
+// Takes the screen face on `term`, which must accept it.
+void takeOver() {
+    int rows = 0;
+    int cols = 0;
+    ASSERT_TRUE(platform::screenTakeOver(rows, cols));
+}
+
+bool hasEscape(const std::string& s) {
+    return s.find('\033') != std::string::npos;
+}
+
+// ---- the line face ----
+
+class LineFace : public ::testing::TestWithParam<bool> {};  // standard output a terminal?
+
+TEST_P(LineFace, TextReachesTheDeviceAtOnceAndUnchanged) {
+    test::FakeTerminal term(GetParam());
+    const std::string cases[] = {
+        "\nReset target system now ...",                        // a prompt without its line end
+        "File, pr\xC3\xB6gramm-\xE2\x82\xAC.ser, not found\n",  // UTF-8 as typed
+        std::string(300, 'w') + "\n",                           // neither cut nor wrapped
+        "tab\there\r\n",
+    };
+    std::string all;
+    for (const std::string& text : cases) {
+        conPrintf("%s", text.c_str());
+        all += text;
+        EXPECT_EQ(term.out(), all) << "not at once: " << text;
+    }
+    EXPECT_FALSE(hasEscape(term.out()));
+}
+
+TEST_P(LineFace, TheModelFollowsForGetXyAndPositionedWritesReachOnlyIt) {
+    test::FakeTerminal term(GetParam());
     conPrintf("%s", std::string(85, 'x').c_str());
     EXPECT_EQ(term.row(0), std::string(80, 'x'));
     EXPECT_EQ(term.rowText(1), "xxxxx");
     EXPECT_EQ(term.cursorRow(), 1);
     EXPECT_EQ(term.cursorCol(), 5);
-}
-
-TEST(ScreenText, EightyCharactersThenLineFeedGiveOneRow) {
-    test::FakeTerminal term;
-    conPrintf("%s\nnext", std::string(80, 'y').c_str());
-    EXPECT_EQ(term.rowText(1), "next");
-    conPrintf("\n");
-    EXPECT_EQ(term.out(), std::string(80, 'y') + "\nnext\n");
-}
-
-TEST(ScreenText, ScrollsAtTheLastRowAndTheLogKeepsEveryLine) {
-    test::FakeTerminal term;
-    std::string expected;
-    for (int i = 0; i < 30; ++i) {
-        conPrintf("line %d\n", i);
-        expected += "line " + std::to_string(i) + "\n";
-    }
-    EXPECT_EQ(term.rowText(0), "line 6");
-    EXPECT_EQ(term.rowText(23), "line 29");
-    EXPECT_EQ(term.rowText(24), "");
-    EXPECT_EQ(term.out(), expected);
-}
-
-TEST(ScreenText, ControlCharactersMoveTheCursorOrAreDropped) {
-    test::FakeTerminal term;
-    conPrintf(
-        "ab\tc\x01\x7f"
-        "d\bE\rZ");
-    EXPECT_EQ(term.rowText(0), "Zb      cE");
-    EXPECT_EQ(term.cursorCol(), 1);
-}
-
-TEST(ScreenText, TextOverwrittenInPlaceReachesTheLogOnceWithItsFinalState) {
-    test::FakeTerminal term;
-    conPrintf("Progress:     ");
-    for (int i = 0; i <= 100; i += 10) conPrintf("\b\b\b\b%3d%%", i);
+    term.clearOutput();
+    platform::screenMoveTo(3, 4);
+    platform::screenPut('z', 0x70);
+    platform::screenClear(0, 0, 24, 79, 7);
     platform::conFlush();
-    EXPECT_EQ(term.out(), "");  // the row is still being written
-    conPrintf(" done\n");
-    EXPECT_EQ(term.out(), "Progress: 100% done\n");
+    EXPECT_EQ(term.out(), "");  // a line stream has no places to draw at
 }
 
-TEST(ScreenText, EmptyLinesAndWrittenBlanksReachTheLog) {
-    test::FakeTerminal term;
-    conPrintf("a\n\n\nb   \n");
-    EXPECT_EQ(term.out(), "a\n\n\nb   \n");
+TEST_P(LineFace, EveryWayOutEndsTheLastLine) {
+    std::string out;
+    {
+        test::FakeTerminal term(GetParam());
+        conPrintf("...Exit: failed start-up handshake ...");
+        platform::restoreTerminal();  // what a signal handler and the normal end do
+        platform::restoreTerminal();  // twice changes nothing
+        out = term.out();
+        EXPECT_EQ(term.restores(), 2);
+    }
+    EXPECT_EQ(out, "...Exit: failed start-up handshake ...\n");
 }
 
-TEST(ScreenText, StandardErrorGoesToItsOwnStreamAsItComes) {
-    test::FakeTerminal term;
+TEST_P(LineFace, StandardErrorGoesToItsOwnStreamAsItComes) {
+    test::FakeTerminal term(GetParam());
     conPrintf("out ");
     errPrintf("err\n");
     conPrintf("more\n");
     EXPECT_EQ(term.err(), "err\n");
-    // The output row went out before the error text, so a shared log keeps the order; what
-    // standard error put on the screen is not repeated in standard output.
     EXPECT_EQ(term.out(), "out more\n");
     EXPECT_EQ(term.rowText(0), "out err");
     EXPECT_EQ(term.rowText(1), "more");
 }
 
-TEST(ScreenText, PendingTextGoesOutAtTheEnd) {
-    std::string out;
-    {
-        test::FakeTerminal term;
-        conPrintf("...Exit: failed start-up handshake ...");
-        EXPECT_EQ(term.out(), "");
-        platform::setTerminal(nullptr);  // what the end of the program does
-        out = term.out();
-    }
-    EXPECT_EQ(out, "...Exit: failed start-up handshake ...");
+INSTANTIATE_TEST_SUITE_P(ToATerminalAndToAFile, LineFace, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Terminal" : "File"; });
+
+// The in-place counter line.
+TEST(StatusLine, IsRewrittenInPlaceOnATerminal) {
+    test::FakeTerminal term(true);
+    conPrintf("Total packets:     3\n");
+    for (int i = 0; i <= 3; ++i) conStatus("   sent:%5d", i);
+    conPrintf("\nBurn complete\n");
+    EXPECT_EQ(term.out(),
+              "Total packets:     3\n\r   sent:    0\r   sent:    1\r   sent:    2\r   sent:    3"
+              "\nBurn complete\n");
+    EXPECT_EQ(term.rowText(1), "   sent:    3");
 }
 
-TEST(ScreenText, PromptGoesOutBeforeInputAndTheAnswerJoinsItsLine) {
-    test::FakeTerminal term;
+TEST(StatusLine, ReachesALogOnceWithItsLastValue) {
+    struct Case {
+        const char* name;
+        void (*after)();  // what follows the counter
+        const char* log;  // standard output as a whole
+        const char* err;
+    };
+    const Case cases[] = {
+        {"the verdict", [] { conPrintf("\nBurn aborted\n"); }, "sent:    7\nBurn aborted\n", ""},
+        {"text without a line end first", [] { conPrintf("Error - x"); }, "sent:    7\nError - x\n",
+         ""},
+        {"an error line", [] { errPrintf("quendar: interrupted\n"); }, "sent:    7\n",
+         "quendar: interrupted\n"},
+        {"nothing but the end (a signal)", [] {}, "sent:    7\n", ""},
+    };
+    for (const Case& c : cases) {
+        std::string log;
+        std::string err;
+        {
+            test::FakeTerminal term(false);
+            for (int i = 0; i <= 7; ++i) conStatus("sent:%5d", i);
+            EXPECT_EQ(term.out(), "") << c.name;
+            c.after();
+            platform::restoreTerminal();  // the end, as a signal handler or exit has it
+            log = term.out();
+            err = term.err();
+        }
+        EXPECT_EQ(log, c.log) << c.name;
+        EXPECT_EQ(err, c.err) << c.name;
+    }
+}
+
+TEST(StatusLine, AnErrorAfterItStartsOnALineOfItsOwnOnATerminal) {
+    test::FakeTerminal term(true);
+    conStatus("sent:%5d", 2);
+    platform::conPrintf("Error - unexpected end of file -1 .");
+    EXPECT_EQ(term.out(), "\rsent:    2\nError - unexpected end of file -1 .");
+    EXPECT_EQ(term.rowText(0), "sent:    2");
+    EXPECT_EQ(term.rowText(1), "Error - unexpected end of file -1 .");
+}
+
+// ---- the screen face ----
+
+TEST(ScreenTakeOver, RefusesATerminalSmallerThan80x25AndNamesItsSize) {
+    struct Case {
+        int rows, cols;
+        bool taken;
+    };
+    const Case cases[] = {{25, 80, true}, {50, 132, true}, {24, 80, false}, {25, 79, false}};
+    for (const Case& c : cases) {
+        test::FakeTerminal term(true);
+        term.setSize(c.rows, c.cols);
+        int rows = 0;
+        int cols = 0;
+        EXPECT_EQ(platform::screenTakeOver(rows, cols), c.taken) << c.rows << "x" << c.cols;
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(cols, c.cols);
+        if (!c.taken) {
+            EXPECT_EQ(term.out(), "") << "drew on a terminal it refused";
+        }
+    }
+}
+
+TEST(ScreenFace, DrawsWithEscapeSequencesAndReleasesTheLastScreen) {
+    test::FakeTerminal term(true);
+    conPrintf("before\n");
+    term.clearOutput();
+    takeOver();
+    EXPECT_EQ(term.out(), "\033[1;25r\033[0m\033[H\033[2J");  // takes the screen, blank
+    EXPECT_EQ(term.rowText(0), "");
+    conPrintf("hi");
+    platform::screenMoveTo(5, 10);
+    platform::screenPut('R', 0x70);
+    platform::screenMoveTo(5, 11);
+    platform::screenPut('C', 0x1E);  // yellow (bright brown) on blue
+    platform::conFlush();
+    const std::string& o = term.out();
+    EXPECT_NE(o.find("hi"), std::string::npos);
+    EXPECT_NE(o.find("\033[6;11H\033[0;7mR"), std::string::npos);
+    EXPECT_NE(o.find("\033[0;1;33;44mC"), std::string::npos);
+    term.clearOutput();
+    platform::screenMoveTo(4, 0);
+    platform::screenRelease();
+    // Plain attributes, the whole terminal scrolls again, the cursor where the model has it;
+    // nothing is cleared: the last screen stays.
+    EXPECT_EQ(term.out(), "\030\033[0m\033[r\033[?25h\033[5;1H");
+    EXPECT_EQ(term.restores(), 1);
+}
+
+TEST(ScreenFace, WritesNothingForCellsThatAlreadyShow) {
+    test::FakeTerminal term(true);
+    takeOver();
+    platform::screenClear(21, 0, 24, 79, 7);  // blank already
+    platform::conFlush();
+    EXPECT_EQ(term.out().size(), std::string("\033[1;25r\033[0m\033[H\033[2J").size());
+    platform::screenMoveTo(3, 0);
+    conPrintf("Address  Data");
+    platform::conFlush();
+    term.clearOutput();
+    platform::screenMoveTo(3, 0);
+    conPrintf("Address  Data");  // the same again
+    platform::screenMoveTo(3, 9);
+    conPrintf("Dat");
+    platform::conFlush();
+    EXPECT_EQ(term.out().find("Data"), std::string::npos) << term.out();
+}
+
+TEST(ScreenFace, AFullScreenCostsAtMostTwiceItsVisibleCharacters) {
+    test::FakeTerminal term(true);
+    takeOver();
+    term.clearOutput();
+    std::size_t visible = 0;
+    for (int r = 0; r < 25; ++r) {
+        // Two columns of a help screen: a mnemonic, a gap, a description.
+        const std::string left = "RM  read memory " + std::to_string(r);
+        const std::string right = "WM  write memory " + std::to_string(r);
+        platform::screenMoveTo(r, 2);
+        conPrintf("%s", left.c_str());
+        platform::screenMoveTo(r, 42);
+        conPrintf("%s", right.c_str());
+        for (char c : left + right) visible += c != ' ';
+    }
+    platform::conFlush();
+    EXPECT_LE(term.out().size(), 2 * visible) << term.out();
+}
+
+TEST(ScreenFace, ClearsAndScrollsWithSequences) {
+    test::FakeTerminal term(true);
+    takeOver();
+    for (int r : {4, 6, 21, 22}) {
+        platform::screenMoveTo(r, 0);
+        conPrintf("%s", std::string(80, 'o').c_str());
+    }
+    term.clearOutput();
+    platform::screenClear(21, 0, 24, 79, 0x07);
+    platform::screenClear(4, 16, 4, 20, 0x07);
+    platform::screenClear(6, 0, 6, 1, 0x70);  // reverse blanks are drawn, not erased
+    platform::conFlush();
+    const std::string& o = term.out();
+    EXPECT_NE(o.find("\033[22H\033[K\033[23H\033[K"), std::string::npos) << o;
+    EXPECT_NE(o.find("\033[5;17H\033[5X"), std::string::npos) << o;
+    EXPECT_NE(o.find("\033[7H\033[0;7m  "), std::string::npos) << o;
+    platform::screenMoveTo(0, 0);
+    term.clearOutput();
+    for (int i = 0; i < 25; ++i) conPrintf("%d\n", i);
+    EXPECT_NE(term.out().find("24\r\n"), std::string::npos) << term.out();  // one scroll
+    EXPECT_EQ(term.rowText(23), "24");
+}
+
+TEST(ScreenFace, AResizeRedrawsFromTheModelAndANoticeStandsWhileTooSmall) {
+    test::FakeTerminal term(true);
+    takeOver();
+    platform::screenMoveTo(5, 3);
+    conPrintf("kept");
+    platform::screenMoveTo(20, 7);
+    platform::conFlush();
+    term.clearOutput();
+
+    term.setSize(20, 70);
+    platform::screenChanged();
+    EXPECT_FALSE(platform::keyWaiting());  // every wait looks for a change first
+    EXPECT_EQ(term.out(), "\033[r\033[0m\033[H\033[2JEnlarge the terminal to 80x25 (it is 70x20)");
+    term.clearOutput();
+    conPrintf("drawn meanwhile");  // reaches the model only
+    platform::screenMoveTo(10, 5);
+    platform::conFlush();
+    EXPECT_EQ(term.out(), "");
+
+    term.setSize(30, 100);
+    platform::screenChanged();
+    platform::keyWaiting();
+    const std::string& o = term.out();
+    EXPECT_EQ(o.rfind("\033[1;25r\033[0m\033[H\033[2J", 0), 0u) << o;
+    EXPECT_NE(o.find("\033[6;4Hkept"), std::string::npos) << o;
+    EXPECT_NE(o.find("drawn meanwhile"), std::string::npos) << o;
+    EXPECT_EQ(o.substr(o.size() - 7), "\033[11;6H") << "the cursor back where the model has it";
+    term.clearOutput();
+    platform::keyWaiting();
+    EXPECT_EQ(term.out(), "") << "redrawn once per change";
+}
+
+TEST(ScreenFace, IntoALogWritesPlainRowsOnceAsTheyEnded) {
+    test::FakeTerminal term(false);
+    takeOver();
+    conPrintf("a\n");
+    platform::screenClear(0, 0, 24, 79, 0x70);
+    platform::screenMoveTo(3, 4);
+    platform::screenPut('z', 0x70);
+    platform::screenPut('\n', 7);
+    platform::screenMoveTo(7, 0);
+    conPrintf("Progress:     ");
+    for (int i = 0; i <= 100; i += 10) conPrintf("\b\b\b\b%3d%%", i);
+    platform::conFlush();
+    EXPECT_EQ(term.out(), "a\n    ?\n");  // the row is still being written
+    conPrintf(" done\n");
+    EXPECT_EQ(term.out(), "a\n    ?\nProgress: 100% done\n");
+    EXPECT_EQ(term.ch(3, 4), '\n');  // the model keeps what was written
+}
+
+TEST(ScreenFace, APromptGoesOutBeforeInputAndTheAnswerJoinsItsLine) {
+    test::FakeTerminal term(false);
+    takeOver();
     term.addLine("RM 1000 10");
     conPrintf("Enter Command : ");
     char buf[100];
@@ -127,83 +335,21 @@ TEST(ScreenModel, ClearAndPutKeepTheCursorAndClipToTheScreen) {
         EXPECT_EQ(term.row(i).find('Q'), std::string::npos);
 }
 
-TEST(TerminalWriter, DrawsWithEscapeSequencesAndRestoresAtTheEnd) {
-    test::FakeTerminal term(true);
-    conPrintf("hi");
-    platform::screenMoveTo(5, 10);
-    platform::screenPut('R', 0x70);
-    platform::screenPut('C', 0x1E);  // yellow (bright brown) on blue
-    platform::conFlush();
-    const std::string& o = term.out();
-    EXPECT_EQ(o.rfind("\033[1;25r\033[0m\033[H\033[2J", 0), 0u);  // takes the screen
-    EXPECT_NE(o.find("hi"), std::string::npos);
-    EXPECT_NE(o.find("\033[6;11H\033[0;7mR"), std::string::npos);
-    EXPECT_NE(o.find("\033[0;1;33;44mC"), std::string::npos);
-    term.clearOutput();
-    platform::restoreTerminal();
-    EXPECT_EQ(term.out(), "\030\033[0m\033[r\033[?25h\033[6;11H\r\n");
-    EXPECT_EQ(term.restores(), 1);
-}
-
-TEST(TerminalWriter, ClearsAndScrollsWithSequences) {
-    test::FakeTerminal term(true);
-    platform::screenClear(21, 0, 24, 79, 0x07);
-    platform::screenClear(4, 16, 4, 20, 0x07);
-    platform::screenClear(6, 0, 6, 1, 0x70);  // reverse blanks are drawn, not erased
-    platform::conFlush();
-    const std::string& o = term.out();
-    EXPECT_NE(o.find("\033[22;1H\033[2K\033[23;1H\033[2K"), std::string::npos);
-    EXPECT_NE(o.find("\033[5;17H\033[5X"), std::string::npos);
-    EXPECT_NE(o.find("\033[7;1H\033[0;7m  "), std::string::npos);
-    term.clearOutput();
-    for (int i = 0; i < 25; ++i) conPrintf("%d\n", i);
-    EXPECT_NE(term.out().find("\033[25;1H\n"), std::string::npos);  // one scroll
-    EXPECT_EQ(term.rowText(23), "24");
-    EXPECT_EQ(term.out().find('\t'), std::string::npos);
-}
-
-TEST(TerminalWriter, WritesNoEscapeSequenceToAPlainOutput) {
-    test::FakeTerminal term(false);
-    conPrintf("a\n");
-    platform::screenClear(0, 0, 24, 79, 0x70);
-    platform::screenMoveTo(3, 4);
-    platform::screenPut('z', 0x70);
-    platform::screenMoveTo(7, 0);
-    platform::conFlush();
-    EXPECT_EQ(term.out(), "a\n    z\n");
-}
-
-TEST(TerminalWriter, NonPrintableCellsShowAsQuestionMarks) {
+TEST(ScreenModel, ControlCharactersMoveTheCursorOrAreDropped) {
     test::FakeTerminal term;
-    platform::screenPut('\n', 7);
-    platform::screenMoveTo(1, 0);
-    platform::conFlush();
-    EXPECT_EQ(term.ch(0, 0), '\n');
-    EXPECT_EQ(term.out(), "?\n");
+    conPrintf(
+        "ab\tc\x01\x7f"
+        "d\bE\rZ");
+    EXPECT_EQ(term.rowText(0), "Zb      cE");
+    EXPECT_EQ(term.cursorCol(), 1);
 }
 
-}  // namespace
-
-namespace {
-
-TEST(ScreenTakeOver, RefusesATerminalSmallerThan80x25AndNamesItsSize) {
-    struct Case {
-        int rows, cols;
-        bool taken;
-    };
-    const Case cases[] = {{25, 80, true}, {50, 132, true}, {24, 80, false}, {25, 79, false}};
-    for (const Case& c : cases) {
-        test::FakeTerminal term(true);
-        term.setSize(c.rows, c.cols);
-        int rows = 0;
-        int cols = 0;
-        EXPECT_EQ(platform::screenTakeOver(rows, cols), c.taken) << c.rows << "x" << c.cols;
-        EXPECT_EQ(rows, c.rows);
-        EXPECT_EQ(cols, c.cols);
-        if (!c.taken) {
-            EXPECT_EQ(term.out(), "") << "drew on a terminal it refused";
-        }
-    }
+TEST(ScreenModel, ScrollsAtTheLastRow) {
+    test::FakeTerminal term;
+    for (int i = 0; i < 30; ++i) conPrintf("line %d\n", i);
+    EXPECT_EQ(term.rowText(0), "line 6");
+    EXPECT_EQ(term.rowText(23), "line 29");
+    EXPECT_EQ(term.rowText(24), "");
 }
 
 }  // namespace

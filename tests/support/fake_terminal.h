@@ -76,6 +76,9 @@ class FakeTerminal : public platform::Terminal {
     bool readLine(char* buf, std::size_t size) override;
     bool echoesLines() override { return false; }
     void restore() override { ++restores_; }
+    void suspend() override { ++restores_; }
+    void resume() override {}
+    void watchResize(void (*)()) override {}
 
   private:
     struct Item {
