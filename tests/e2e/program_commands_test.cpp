@@ -327,6 +327,25 @@ TEST_F(ProgramCommands, VerifyBlockReadFailsAfterTheFirstBlockThenVerifiesAgain)
     EXPECT_SCREEN(same);
 }
 
+TEST_F(ProgramCommands, ABoardThatStopsAnsweringFailsEachCommandAndQuitStillWorks) {
+    start({"--fault", "hangup@2"});
+    type("BO");
+    Screen boot;
+    boot.prompt("BO").at(21, 10, "Misc - comm error - press any key to continue");
+    EXPECT_SCREEN(boot);
+    key();
+    type("VE p.ser");
+    Screen verify;
+    titleRows(verify.prompt("VE p.ser"), "Verify in Progress", "p.ser")
+        .at(21, 10, "Status error. Press any key to continue");
+    EXPECT_SCREEN(verify);
+    key();
+    type("QU");
+    Screen end;
+    end.at(2, 10, "Terminated").at(5, 0, "exit=0");
+    EXPECT_SCREEN(end);
+}
+
 // A name cut to the 79 characters that fit would open another file: it is refused.
 TEST_F(ProgramCommands, FileNameLongerThanItsBufferIsRefused) {
     start();
