@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -88,12 +86,6 @@ Screen& titleRows(Screen& s, const std::string& title, const std::string& file) 
     return s.at(5, 32, title).at(6, 34, file);
 }
 
-std::string hex(const char* fmt, std::uint32_t a, std::uint32_t b = 0, std::uint32_t c = 0) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, unsigned(a), unsigned(b), unsigned(c));
-    return buf;
-}
-
 class ProgramCommands : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -130,17 +122,23 @@ class ProgramCommands : public ::testing::Test {
         }
         return got;
     }
-    // A copy of the image with `n` program words spoiled, from word `first` on.
-    std::string spoiled(const std::string& name, std::uint32_t first, std::uint32_t n) {
+    // A copy of the image as `name` with `n` program words spoiled from word `first` on, and
+    // word `also` as well when given.
+    std::string spoiled(const std::string& name, std::uint32_t first, std::uint32_t n,
+                        std::uint32_t also = kProgramWords) {
         std::vector<test::Section> copy = image;
         for (std::uint32_t i = first; i < first + n; ++i) copy[4].words[i] ^= kSpoil;
+        if (also < kProgramWords) copy[4].words[also] ^= kSpoil;
         test::writeImage(dir.path(name), copy, true);
         return name;
     }
     // The listing entry of a spoiled program word i.
     std::string entry(std::uint32_t i) const {
         const std::uint32_t w = image[4].words[i];
-        return hex("%06X    %08X %08X", kCodeAddr + i, w ^ kSpoil, w);
+        char text[40];
+        std::snprintf(text, sizeof text, "%06X    %08X %08X", unsigned(kCodeAddr + i),
+                      unsigned(w ^ kSpoil), unsigned(w));
+        return text;
     }
     std::vector<int> commands() const {
         std::vector<int> c;
@@ -304,10 +302,7 @@ TEST_F(ProgramCommands, VerifyBlockReadFailsAfterTheFirstBlockThenVerifiesAgain)
     start({"--fault", "short@7"});
     type("BU p.ser");
     ASSERT_TRUE(term.waitFor("Burn complete", 15)) << term.screen();
-    std::vector<test::Section> copy = image;
-    copy[4].words[5] ^= kSpoil;
-    copy[4].words[200] ^= kSpoil;  // in the block that fails: never listed
-    test::writeImage(dir.path("two.ser"), copy, true);
+    spoiled("two.ser", 5, 1, 200);  // word 200 is in the block that fails: never listed
     type("VE two.ser");
     const std::string heading = "(addr)     (file)  (memory)";
     Screen failed;
@@ -397,8 +392,6 @@ const std::string kStatusTop = "     C31 Boot Loader: qsim1.0";
 const std::string kVerifyTitle = "                                Verify in Progress";
 const std::string kRunTitle = "                                Run program in RAM";
 const std::string kBurnTitle = "                                Burn in Progress";
-const std::vector<std::string> kStored = {"--status", "active=1", "--status", "start=0x401000"};
-
 std::vector<std::pair<int, std::string>> statusScreen(const std::string& message) {
     return {{5, kStatusTop},
             {7, "     EEPROM Type: 0  Width: 4  Page: 128  Total bytes: 524288"},
@@ -464,7 +457,7 @@ const FaultCase kFaults[] = {
       {6, "                                  p.ser"},
       {21, "          No program in memory. Press any key to continue"}}},
     {"VerifyNoFile",
-     kStored,
+     {"--status", "active=1"},  // a program stored, so that the file is looked for
      "VE none.ser",
      {{5, kVerifyTitle},
       {6, "                                  none.ser"},
