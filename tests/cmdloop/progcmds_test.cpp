@@ -497,4 +497,24 @@ INSTANTIATE_TEST_SUITE_P(
                       LongNameCase{"Verify", "VE", "File not found. Press any key to continue"}),
     byName);
 
+// --- The end of input at every prompt of these commands ---
+
+class EndOfInput : public ProgCmds, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EndOfInput, AtAPromptRunsNothingAndEndsTheLoop) {
+    run({GetParam()});
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_TRUE(term.atKey.empty());
+    EXPECT_EQ(term.rowText(2), "          Terminated");
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, EndOfInput,
+                         ::testing::Values("RT", "RT 1", "RT 1 400000", "BU", "VE", "RU"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& ch : name)
+                                 if (ch == ' ') ch = '_';
+                             return name;
+                         });
+
 }  // namespace
