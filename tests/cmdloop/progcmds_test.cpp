@@ -3,193 +3,191 @@
 // which the next command works.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "cmdloop/cmdloop.h"
-#include "support/fake_link.h"
-#include "support/fake_terminal.h"
+#include "loop_fixture.h"
 #include "support/images.h"
 #include "target/ofpfile.h"
 #include "target/packet.h"
 
 namespace {
 
-using Screen = std::array<std::string, 25>;
-
-// Keeps the screen as it stood at every key wait and at every command line read.
-class SnapshotTerminal : public test::FakeTerminal {
-  public:
-    platform::Key readKey() override {
-        shots.push_back(screen());
-        messageAttr.push_back(attr(21, 10));
-        return FakeTerminal::readKey();
-    }
-    bool readLine(char* buf, std::size_t size) override {
-        lines.push_back(screen());
-        return FakeTerminal::readLine(buf, size);
-    }
-    Screen screen() const {
-        Screen s;
-        for (int r = 0; r < 25; ++r) s[std::size_t(r)] = rowText(r);
-        return s;
-    }
-    std::vector<Screen> shots;              // at each key wait
-    std::vector<std::uint8_t> messageAttr;  // row 21, column 10, at each key wait
-    std::vector<Screen> lines;              // at each line read: what the last command left
-};
+using test::AnswerByte;
+using test::Screen;
 
 constexpr std::uint32_t kStart = 0x400000;
-const std::string kKey = "<key>";
-constexpr char kMisc[] = "          Misc - comm error - press any key to continue";
-constexpr char kStatusComm[] = "          Status - comm error - press any key to continue";
+constexpr std::uint32_t kWords = 300;  // three blocks, three burn packets
+const std::string kKey = "\a ";        // one key press
+const std::vector<AnswerByte> kNak = {{test::kNakByte, 0.0}};
+const std::vector<AnswerByte> kSilence = {};
+const std::vector<AnswerByte> kShort = {{test::kAckByte, 0.0}, {'o', 0.0}, {'k', 0.0}};
 
-class ProgCmds : public ::testing::Test {
+std::string at(int col, const std::string& text) {
+    return std::string(std::size_t(col), ' ') + text;
+}
+// Row 21 of test::reverseCells() for a message of n characters from column col.
+std::string reverseRun(int col, std::size_t n) {
+    return std::string(std::size_t(col), ' ') + std::string(n, 'R');
+}
+
+class ProgCmds : public test::LoopTest {
   protected:
     void SetUp() override {
         link.status.width = 4;
         link.status.start = kStart;
         link.status.active = 1;
-        link.status.size = 300;
+        link.status.size = std::int32_t(kWords);
         status = link.status;
+        program = test::burnImage(kWords);
+        for (std::uint32_t i = 0; i < kWords; ++i) link.memory[kStart + i] = program[4].words[i];
     }
     void TearDown() override { sel_bin_file = 0; }
 
-    // Runs the loop on `t` over `items` in order, then QU: kKey is one key press, anything
-    // else a command line.
-    void run(SnapshotTerminal& t, const std::vector<std::string>& items) {
-        for (const std::string& item : items) {
-            if (item == kKey)
-                t.addKey(' ');
-            else
-                t.addLine(item);
-        }
-        t.addLine("QU");
-        cmdLoop("HEAD", 0, "", &status, &mem, &eep, &fn, &cm, -1);
-    }
-    void run(const std::vector<std::string>& items) { run(term, items); }
-    // A program image of `words` words whose program section the fake EEPROM holds.
-    std::string burned(std::uint32_t words) {
-        const std::vector<test::Section> image = test::burnImage(words);
-        program = image[4].words;
-        const std::string name = dir.path("p.ser");
-        test::writeImage(name, image, true);
-        for (std::uint32_t i = 0; i < words; ++i) link.memory[kStart + i] = program[i];
-        return name;
-    }
-    // The waits of the exchanges, without the zero-time reads that clear the line first.
-    static std::vector<float> waits(const test::FakeLink& l) {
-        std::vector<float> w;
-        for (float f : l.waits)
-            if (f > 0.0f) w.push_back(f);
-        return w;
+    // The burnt image as a file, with the program words at `spoiled` changed.
+    std::string imageFile(const std::string& name, const std::vector<std::uint32_t>& spoiled = {}) {
+        std::vector<test::Section> copy = program;
+        for (std::uint32_t i : spoiled) copy[4].words[i] ^= 0x00010000;
+        test::writeImage(dir.path(name), copy, true);
+        return dir.path(name);
     }
     std::vector<int> commands() const {
         std::vector<int> c;
         for (const test::SentPacket& p : link.sent) c.push_back(p.command());
         return c;
     }
+    // The waits of the exchanges, without the zero-time reads that clear the line first.
+    std::vector<float> waits() const {
+        std::vector<float> w;
+        for (float f : link.waits)
+            if (f > 0.0f) w.push_back(f);
+        return w;
+    }
 
-    SnapshotTerminal term;
-    test::FakeLink link;
     test::TempDir dir;
-    OFP_STATUS status{};
-    MEM_MAP mem{};
-    EEP_BLKS eep{};
-    FILE_NAMES fn{};
-    FILE_NAMES cm{};
-    std::vector<std::uint32_t> program;
+    std::vector<test::Section> program;
 };
 
-TEST_F(ProgCmds, SinglePacketCommands) {
-    struct Case {
-        const char* line;
-        std::int32_t type;  // of the status record
-        int command;
-        std::uint32_t aux;
-        float wait;
-    };
-    const Case cases[] = {
-        {"BO", 0, BOOT_DEFAULT, 0, 2.0f},
-        {"ER", 0, ERASE_EEPROM, 0, 2.0f},
-        {"ER", 1, ERASE_EEPROM, 0, 12.0f},
-        {"MP 12348001", 0, SET_PAGE_MAP, 0xFFFF8001u, 2.0f},
-        {"MP 7fff", 0, SET_PAGE_MAP, 0x7FFFu, 2.0f},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.line) + " type " + std::to_string(c.type));
-        test::FakeLink fresh;
-        SnapshotTerminal t;
-        status.type = c.type;
-        run(t, {c.line});
-        ASSERT_EQ(fresh.sent.size(), 1u);
-        const test::SentPacket& p = fresh.sent[0];
-        EXPECT_EQ(p.command(), c.command);
-        EXPECT_EQ(p.length(), kPacketHeadBytes);
-        EXPECT_EQ(p.blockNum(), 0);
-        EXPECT_EQ(p.aux(), c.aux);
-        ASSERT_FALSE(waits(fresh).empty());
-        EXPECT_FLOAT_EQ(waits(fresh)[0], c.wait);
-        EXPECT_TRUE(t.shots.empty()) << "an acknowledged packet shows nothing and waits for none";
-    }
+// A case prints as its name (in test names and failure messages).
+template <typename Case>
+auto operator<<(std::ostream& os, const Case& c) -> decltype(c.name, os) {
+    return os << c.name;
 }
 
-TEST_F(ProgCmds, SinglePacketNotAcknowledgedThenTheNextCommandWorks) {
-    for (const char* line : {"BO", "ER", "MP 1"}) {
-        SCOPED_TRACE(line);
-        test::FakeLink fresh;
-        fresh.status = link.status;
-        SnapshotTerminal t;
-        fresh.script[1] = {{test::kNakByte, 0.0}};
-        run(t, {line, kKey, "DS"});
-        ASSERT_EQ(t.shots.size(), 1u);
-        EXPECT_EQ(t.shots[0][21], kMisc);
-        EXPECT_EQ(t.messageAttr[0], 0x70);
-        ASSERT_EQ(fresh.sent.size(), 2u);
-        EXPECT_EQ(fresh.sent[1].command(), GET_STATUS);
-        EXPECT_EQ(t.rowText(21), "") << "rows 21 to 24 are cleared after the key";
-    }
+template <typename Case>
+class ProgCase : public ProgCmds, public ::testing::WithParamInterface<Case> {};
+
+auto byName = [](const auto& info) { return std::string(info.param.name); };
+
+// --- BO, ER and MP: one packet without data ---
+
+struct SinglePacketCase {
+    const char* name;
+    const char* line;
+    std::int32_t type;  // of the status record the loop holds
+    int command;
+    std::uint32_t aux;
+    float wait;
+};
+using SinglePacket = ProgCase<SinglePacketCase>;
+
+TEST_P(SinglePacket, SendsItsPacketAndShowsNothing) {
+    const SinglePacketCase& c = GetParam();
+    status.type = c.type;
+    run({c.line});
+    ASSERT_EQ(link.sent.size(), 1u);
+    const test::SentPacket& p = link.sent[0];
+    EXPECT_EQ(p.command(), c.command);
+    EXPECT_EQ(p.length(), kPacketHeadBytes);
+    EXPECT_EQ(p.blockNum(), 0);
+    EXPECT_EQ(p.aux(), c.aux);
+    ASSERT_FALSE(waits().empty());
+    EXPECT_FLOAT_EQ(waits()[0], c.wait);
+    EXPECT_TRUE(term.atKey.empty()) << "an acknowledged packet asks for no key";
+    EXPECT_EQ(beforeLine(1)[21], "");
 }
 
-TEST_F(ProgCmds, RamTestValidationInOrder) {
-    struct Case {
-        const char* replies;
-        const char* message;  // row 21 as shown; nullptr: the test runs
-    };
-    const Case cases[] = {
-        {"0 400000 25", "                    Invalid pattern type. Press any key to continue"},
-        {"7 400000 5", "                    Invalid pattern type. Press any key to continue"},
-        {"-1 400000 5", "                    Invalid pattern type. Press any key to continue"},
-        // A reply beyond 16 bits must not wrap into the range (65537 would read as 1).
-        {"65537 400000 5", "                    Invalid pattern type. Press any key to continue"},
-        {"3 400000 20", "                    Invalid memory size. Press any key to continue"},
-        {"3 400000 -1", "                    Invalid memory size. Press any key to continue"},
-        {"3 400000 65541", "                    Invalid memory size. Press any key to continue"},
-        {"6 400000 19", nullptr},
-        {"1 400000 0", nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.replies);
-        test::FakeLink fresh;
-        SnapshotTerminal t;
-        if (c.message)
-            run(t, {std::string("RT ") + c.replies, kKey});
-        else
-            run(t, {std::string("RT ") + c.replies});
-        if (c.message) {
-            EXPECT_TRUE(fresh.sent.empty());
-            ASSERT_EQ(t.shots.size(), 1u);
-            EXPECT_EQ(t.shots[0][21], c.message);
-        } else {
-            ASSERT_EQ(fresh.sent.size(), 1u);
-            EXPECT_EQ(fresh.sent[0].command(), RAM_TEST);
-            EXPECT_TRUE(t.shots.empty());
-        }
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SinglePacket,
+    ::testing::Values(SinglePacketCase{"Boot", "BO", 0, BOOT_DEFAULT, 0, 2.0f},
+                      SinglePacketCase{"Erase", "ER", 0, ERASE_EEPROM, 0, 2.0f},
+                      SinglePacketCase{"EraseSlowType", "ER", 1, ERASE_EEPROM, 0, 12.0f},
+                      // The low 16 bits, widened with their sign.
+                      SinglePacketCase{"PageMapBit15", "MP 12348001", 0, SET_PAGE_MAP, 0xFFFF8001u,
+                                       2.0f},
+                      SinglePacketCase{"PageMap", "MP 7fff", 0, SET_PAGE_MAP, 0x7FFFu, 2.0f}),
+    byName);
+
+struct FailedPacketCase {
+    const char* name;
+    const char* line;
+    int command;
+    std::vector<AnswerByte> answer;
+};
+using SinglePacketFails = ProgCase<FailedPacketCase>;
+
+TEST_P(SinglePacketFails, SaysMiscCommErrorThenTheNextCommandWorks) {
+    link.script[1] = GetParam().answer;
+    run({GetParam().line, kKey, "DS"});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    const std::string message = "Misc - comm error - press any key to continue";
+    EXPECT_EQ(term.atKey[0][21], at(10, message));
+    EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, message.size()));
+    EXPECT_EQ(commands(), (std::vector<int>{GetParam().command, GET_STATUS}));
+    EXPECT_EQ(beforeLine(2)[21], "") << "rows 21 to 24 are cleared after the key";
+    EXPECT_EQ(beforeLine(2)[11], "     Program #1: 0x00000000 - 300 words starting at 0x400000");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SinglePacketFails,
+    ::testing::Values(FailedPacketCase{"BootNak", "BO", BOOT_DEFAULT, kNak},
+                      FailedPacketCase{"EraseSilent", "ER", ERASE_EEPROM, kSilence},
+                      FailedPacketCase{"PageMapNak", "MP 1", SET_PAGE_MAP, kNak}),
+    byName);
+
+// --- RT ---
+
+struct RamTestReplyCase {
+    const char* name;
+    const char* replies;
+    const char* message;  // nullptr: the test runs
+};
+using RamTestReplies = ProgCase<RamTestReplyCase>;
+
+TEST_P(RamTestReplies, AreCheckedPatternFirst) {
+    const RamTestReplyCase& c = GetParam();
+    run({std::string("RT ") + c.replies, kKey});
+    if (c.message == nullptr) {
+        ASSERT_EQ(link.sent.size(), 1u);
+        EXPECT_EQ(link.sent[0].command(), RAM_TEST);
+        return;
+    }
+    EXPECT_TRUE(link.sent.empty());
+    ASSERT_FALSE(term.atKey.empty());
+    const std::string shown = std::string(c.message) + " Press any key to continue";
+    EXPECT_EQ(term.atKey[0][21], at(20, shown));
+    EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(20, shown.size()));
+    EXPECT_EQ(beforeLine(1)[21], "");
+}
+
+const char kBadPattern[] = "Invalid pattern type.";
+const char kBadSize[] = "Invalid memory size.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RamTestReplies,
+    ::testing::Values(RamTestReplyCase{"PatternZeroAndBitsTooMany", "0 400000 25", kBadPattern},
+                      RamTestReplyCase{"PatternSeven", "7 400000 5", kBadPattern},
+                      RamTestReplyCase{"PatternNegative", "-1 400000 5", kBadPattern},
+                      // Beyond 16 bits a reply must not wrap into the range (65537 is not 1).
+                      RamTestReplyCase{"PatternBeyond16Bits", "65537 400000 5", kBadPattern},
+                      RamTestReplyCase{"BitsTwenty", "3 400000 20", kBadSize},
+                      RamTestReplyCase{"BitsNegative", "3 400000 -1", kBadSize},
+                      RamTestReplyCase{"BitsBeyond16Bits", "3 400000 65541", kBadSize},
+                      RamTestReplyCase{"LargestRuns", "6 400000 19", nullptr},
+                      RamTestReplyCase{"SmallestRuns", "1 400000 0", nullptr}),
+    byName);
 
 TEST_F(ProgCmds, RamTestPacketAndScreen) {
     link.ramTest = TEST_STATUS{1, 2, 3, 0x123456, 1024, 0x809C00, 6, 0, 0, 0};
@@ -198,13 +196,13 @@ TEST_F(ProgCmds, RamTestPacketAndScreen) {
     ASSERT_EQ(link.sent.size(), 1u);
     EXPECT_EQ(link.sent[0].blockNum(), 3);
     EXPECT_EQ(link.sent[0].aux(), 0x0A123456u);
-    ASSERT_EQ(term.lines.size(), 2u);
-    const Screen& s = term.lines[1];
+    const Screen& s = beforeLine(1);
     EXPECT_EQ(s[5], "     RAM Test Results");
     EXPECT_EQ(s[7], "     Test Type: 3  Start Address: 00123456  # Words: 1024");
     EXPECT_EQ(s[8], "     # of Failures: 2");
     EXPECT_EQ(s[12], "     Fail buffer:  00809c00, # of words: 00000006");
     EXPECT_EQ(s[21], "");
+    EXPECT_TRUE(term.atKey.empty());
 }
 
 TEST_F(ProgCmds, RamTestRepliesThatDoNotScanKeepTheLastValues) {
@@ -216,61 +214,63 @@ TEST_F(ProgCmds, RamTestRepliesThatDoNotScanKeepTheLastValues) {
     EXPECT_EQ(link.sent[2].aux(), 0x06001000u);
 }
 
-TEST_F(ProgCmds, QueryFailureShowsTheDisplayThenTheMessage) {
-    struct Case {
-        const char* line;
-        std::vector<test::AnswerByte> answer;
-        const char* row5;
-    };
-    const std::vector<test::AnswerByte> shortAnswer = {
-        {test::kAckByte, 0.0}, {'o', 0.0}, {'k', 0.0}};
-    const Case cases[] = {
-        {"DS", {{test::kNakByte, 0.0}}, "     C31 Boot Loader:"},
-        {"DS", shortAnswer, "     C31 Boot Loader: ok"},  // what the record then holds
-        {"DS", {}, "     C31 Boot Loader:"},              // silence
-        {"RT 1 0 4", {{test::kNakByte, 0.0}}, "     RAM Test Results"},
-        {"RT 1 0 4", shortAnswer, "     RAM Test Results"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.line) + " with " + std::to_string(c.answer.size()) +
-                     " answer bytes");
-        test::FakeLink fresh;
-        fresh.status = link.status;
-        SnapshotTerminal t;
-        fresh.script[1] = c.answer;
-        run(t, {c.line, kKey, "DS"});
-        ASSERT_EQ(t.shots.size(), 1u);
-        EXPECT_EQ(t.shots[0][5], c.row5);
-        EXPECT_EQ(t.shots[0][21], kStatusComm);
-        EXPECT_EQ(t.messageAttr[0], 0x70);
-        // The board answers again: the next status display works and asks for no key.
-        ASSERT_EQ(fresh.sent.size(), 2u);
-        ASSERT_EQ(t.lines.size(), 3u);
-        EXPECT_EQ(t.lines[2][11], "     Program #1: 0x00000000 - 300 words starting at 0x400000");
-        EXPECT_EQ(t.lines[2][21], "");
-    }
+// --- DS and RT: the query fails ---
+
+struct QueryFailureCase {
+    const char* name;
+    const char* line;
+    std::vector<AnswerByte> answer;
+    const char* row5;  // the display is shown all the same
+};
+using QueryFails = ProgCase<QueryFailureCase>;
+
+TEST_P(QueryFails, ShowsTheDisplayThenTheMessageThenTheNextCommandWorks) {
+    const QueryFailureCase& c = GetParam();
+    link.script[1] = c.answer;
+    run({c.line, kKey, "DS"});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][5], c.row5);
+    const std::string message = "Status - comm error - press any key to continue";
+    EXPECT_EQ(term.atKey[0][21], at(10, message));
+    EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, message.size()));
+    // The board answers again: the next status display works and asks for no key.
+    ASSERT_EQ(link.sent.size(), 2u);
+    EXPECT_EQ(beforeLine(2)[11], "     Program #1: 0x00000000 - 300 words starting at 0x400000");
+    EXPECT_EQ(beforeLine(2)[21], "");
 }
 
-TEST_F(ProgCmds, StatusFailureBoxOnlyAboveLevelZero) {
-    for (int level : {0, 1}) {
-        SCOPED_TRACE(level);
-        test::FakeLink fresh;
-        SnapshotTerminal t;
-        fresh.script[1] = {{test::kNakByte, 0.0}};
-        // The turn's wait before DS; DS's own wait, its failure message, the next turn's wait.
-        run(t, {"DL " + std::to_string(level), kKey, "DS", kKey, kKey, kKey});
-        const bool box =
-            t.out().find("*    ERROR: data displayed may be invalid      *") != std::string::npos;
-        EXPECT_EQ(box, level > 0);
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueryFails,
+    ::testing::Values(QueryFailureCase{"StatusNak", "DS", kNak, "     C31 Boot Loader:"},
+                      QueryFailureCase{"StatusSilent", "DS", kSilence, "     C31 Boot Loader:"},
+                      // The record shows what it then holds: the two bytes that came.
+                      QueryFailureCase{"StatusShort", "DS", kShort, "     C31 Boot Loader: ok"},
+                      QueryFailureCase{"RamTestNak", "RT 1 0 4", kNak, "     RAM Test Results"},
+                      QueryFailureCase{"RamTestShort", "RT 1 0 4", kShort,
+                                       "     RAM Test Results"}),
+    byName);
+
+class StatusFailureBox : public ProgCmds, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StatusFailureBox, IsPrintedOnlyAboveLevelZero) {
+    const int level = GetParam();
+    link.script[1] = kNak;
+    // The turn's wait before DS; DS's own wait, its failure message, the next turn's wait.
+    run({"DL " + std::to_string(level), kKey, "DS", kKey, kKey, kKey});
+    const bool box =
+        term.out().find("*    ERROR: data displayed may be invalid      *") != std::string::npos;
+    EXPECT_EQ(box, level > 0);
+    EXPECT_EQ(term.atKey.size(), 4u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, StatusFailureBox, ::testing::Values(0, 1));
 
 TEST_F(ProgCmds, StatusAtLevelZeroWaitsBeforeTheDisplay) {
     // The turn's wait before DS; DS's own wait, then the next turn's.
     run({"DL 0", kKey, "DS", kKey, kKey});
-    ASSERT_EQ(term.shots.size(), 3u);
-    EXPECT_EQ(term.shots[1][5], "") << "the display comes after the key";
-    EXPECT_EQ(term.shots[2][5], "     C31 Boot Loader:");
+    ASSERT_EQ(term.atKey.size(), 3u);
+    EXPECT_EQ(term.atKey[1][5], "") << "the display comes after the key";
+    EXPECT_EQ(term.atKey[2][5], "     C31 Boot Loader:");
 }
 
 TEST_F(ProgCmds, StatusRefreshesTheRecordThatEraseReads) {
@@ -278,234 +278,243 @@ TEST_F(ProgCmds, StatusRefreshesTheRecordThatEraseReads) {
     run({"ER", "DS", "ER"});
     ASSERT_EQ(commands(), (std::vector<int>{ERASE_EEPROM, GET_STATUS, ERASE_EEPROM}));
     EXPECT_EQ(status.type, 1);
-    ASSERT_EQ(waits(link).size(), 4u);  // ER's acknowledge, DS's acknowledge and answer, ER's
-    EXPECT_FLOAT_EQ(waits(link)[0], 2.0f);
-    EXPECT_FLOAT_EQ(waits(link)[3], 12.0f);
+    ASSERT_EQ(waits().size(), 4u);  // ER's acknowledge, DS's acknowledge and answer, ER's
+    EXPECT_FLOAT_EQ(waits()[0], 2.0f);
+    EXPECT_FLOAT_EQ(waits()[3], 12.0f);
 }
 
-TEST_F(ProgCmds, VerifySummary) {
-    struct Case {
-        int spoiled;
-        const char* message;
-    };
-    const Case cases[] = {
-        {0, "Verify complete: 0 errors."},
-        {1, "Verify complete: 1 error."},
-        {2, "Verify complete: 2 errors."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.spoiled);
-        test::FakeLink fresh;
-        fresh.status = link.status;
-        SnapshotTerminal t;
-        const std::vector<test::Section> image = test::burnImage(300);
-        const std::string name = dir.path("v.ser");
-        test::writeImage(name, image, true);
-        for (std::uint32_t i = 0; i < 300; ++i) fresh.memory[kStart + i] = image[4].words[i];
-        for (int k = 0; k < c.spoiled; ++k) fresh.memory[kStart + 200 + std::uint32_t(k)] ^= 1;
-        run(t, {"VE " + name, kKey});
-        ASSERT_EQ(t.shots.size(), 1u);
-        const Screen& s = t.shots[0];
-        EXPECT_EQ(s[5], "                                Verify in Progress");
-        EXPECT_EQ(s[6], "                                  " + name);
-        EXPECT_EQ(s[21], std::string(10, ' ') + c.message + " Press any key to continue");
-        EXPECT_EQ(t.messageAttr[0], 0x70);
-        EXPECT_EQ(s[8].empty(), c.spoiled == 0);
-        ASSERT_EQ(t.lines.size(), 2u);
-        EXPECT_EQ(t.lines[1][21], "");
-    }
+// --- VE ---
+
+struct VerifySummaryCase {
+    const char* name;
+    std::vector<std::uint32_t> spoiled;
+    const char* message;
+};
+using VerifySummary = ProgCase<VerifySummaryCase>;
+
+TEST_P(VerifySummary, FollowsTheListingWithThePromptRightBehind) {
+    const VerifySummaryCase& c = GetParam();
+    const std::string file = imageFile("v.ser", c.spoiled);
+    run({"VE " + file, kKey});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    const Screen& s = term.atKey[0];
+    EXPECT_EQ(s[5], at(32, "Verify in Progress"));
+    EXPECT_EQ(s[6], at(34, file));
+    const std::string shown = std::string(c.message) + " Press any key to continue";
+    EXPECT_EQ(s[21], at(10, shown));
+    EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, shown.size()));
+    EXPECT_EQ(s[8].empty(), c.spoiled.empty());
+    EXPECT_EQ(beforeLine(1)[21], "");
+    EXPECT_EQ(commands(), (std::vector<int>{GET_STATUS, READ_MEMORY, READ_MEMORY, READ_MEMORY}));
 }
 
-TEST_F(ProgCmds, VerifyFailures) {
-    struct Case {
-        const char* name;
-        std::int32_t active;
-        std::map<int, std::vector<test::AnswerByte>> script;
-        bool fileExists;
-        const char* message;
-        std::vector<int> commands;
-    };
-    const std::vector<int> twoBlocks = {GET_STATUS, READ_MEMORY, READ_MEMORY};
-    const Case cases[] = {
-        {"status query fails",
-         1,
-         {{1, {{test::kNakByte, 0.0}}}},
-         true,
-         "Status error.",
-         {GET_STATUS}},
-        {"no program stored", -1, {}, true, "No program in memory.", {GET_STATUS}},
-        {"no file", 1, {}, false, "File not found.", {GET_STATUS}},
-        {"second block read fails",
-         1,
-         {{3, {{test::kNakByte, 0.0}}}},
-         true,
-         "Comm error.",
-         twoBlocks},
+INSTANTIATE_TEST_SUITE_P(
+    Counts, VerifySummary,
+    ::testing::Values(VerifySummaryCase{"None", {}, "Verify complete: 0 errors."},
+                      VerifySummaryCase{"One", {200}, "Verify complete: 1 error."},
+                      VerifySummaryCase{"Two", {5, 299}, "Verify complete: 2 errors."}),
+    byName);
+
+struct VerifyFailureCase {
+    const char* name;
+    std::int32_t active;
+    std::map<int, std::vector<AnswerByte>> script;
+    bool fileExists;
+    const char* message;
+    std::vector<int> commands;
+};
+using VerifyFails = ProgCase<VerifyFailureCase>;
+
+TEST_P(VerifyFails, SaysWhyThenTheNextCommandWorks) {
+    const VerifyFailureCase& c = GetParam();
+    link.status.active = c.active;
+    link.script = c.script;
+    const std::string file = c.fileExists ? imageFile("f.ser", {5}) : dir.path("missing.ser");
+    run({"VE " + file, kKey, "DS"});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][21], at(10, std::string(c.message) + " Press any key to continue"));
+    std::vector<int> expected = c.commands;
+    expected.push_back(GET_STATUS);  // the DS after it
+    EXPECT_EQ(commands(), expected);
+}
+
+const std::map<int, std::vector<AnswerByte>> kNoScript;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyFails,
+    ::testing::Values(
+        VerifyFailureCase{"StatusNak", 1, {{1, kNak}}, true, "Status error.", {GET_STATUS}},
+        VerifyFailureCase{
+            "NoProgramStored", -1, kNoScript, true, "No program in memory.", {GET_STATUS}},
+        VerifyFailureCase{"NoFile", 1, kNoScript, false, "File not found.", {GET_STATUS}},
+        VerifyFailureCase{"SecondBlockNak",
+                          1,
+                          {{3, kNak}},
+                          true,
+                          "Comm error.",
+                          {GET_STATUS, READ_MEMORY, READ_MEMORY}},
         // Only -1 stops the verify: a board without boot loader in EEPROM is still compared.
-        {"no boot loader",
-         -2,
-         {},
-         true,
-         "Verify complete: 1 error.",
-         {GET_STATUS, READ_MEMORY, READ_MEMORY, READ_MEMORY}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::FakeLink fresh;
-        fresh.status = link.status;
-        fresh.status.active = c.active;
-        fresh.script = c.script;
-        SnapshotTerminal t;
-        const std::vector<test::Section> image = test::burnImage(300);
-        const std::string name = dir.path(c.fileExists ? "f.ser" : "missing.ser");
-        if (c.fileExists) test::writeImage(name, image, true);
-        for (std::uint32_t i = 0; i < 300; ++i) fresh.memory[kStart + i] = image[4].words[i];
-        fresh.memory[kStart + 5] ^= 1;  // one difference, in the first block
-        run(t, {"VE " + name, kKey, "DS"});
-        ASSERT_EQ(t.shots.size(), 1u);
-        EXPECT_EQ(t.shots[0][21], std::string(10, ' ') + c.message + " Press any key to continue");
-        std::vector<int> sent;
-        for (const test::SentPacket& p : fresh.sent) sent.push_back(p.command());
-        std::vector<int> expected = c.commands;
-        expected.push_back(GET_STATUS);  // the DS after it
-        EXPECT_EQ(sent, expected);
-        if (std::string(c.message) == "Comm error.") {
-            EXPECT_EQ(t.shots[0][8].substr(0, 11), "     400005") << "the listing stays";
-        }
-    }
+        VerifyFailureCase{"NoBootLoaderStillVerifies",
+                          -2,
+                          kNoScript,
+                          true,
+                          "Verify complete: 1 error.",
+                          {GET_STATUS, READ_MEMORY, READ_MEMORY, READ_MEMORY}}),
+    byName);
+
+TEST_F(ProgCmds, VerifyCommErrorLeavesTheListedDifferences) {
+    link.script[3] = kNak;
+    run({"VE " + imageFile("f.ser", {5}), kKey});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][8].substr(0, 11), "     400005");
+    EXPECT_EQ(term.atKey[0][21], at(10, "Comm error. Press any key to continue"));
 }
 
-TEST_F(ProgCmds, Burn) {
-    const std::string image = dir.path("b.ser");
-    test::writeImage(image, test::burnImage(300), true);
-    struct Case {
-        const char* name;
-        std::string file;
-        std::map<int, std::vector<test::AnswerByte>> script;
-        const char* message;  // nullptr: none, no key wait
-        std::size_t packets;
-    };
-    const Case cases[] = {
-        {"complete", image, {}, nullptr, 3},
-        {"second packet not acknowledged",
-         image,
-         {{2, {{test::kNakByte, 0.0}}}},
-         "Burn error - press any key to continue",
-         2},
-        {"no file",
-         dir.path("none.ser"),
-         {},
-         "Burn - file not found - press any key to continue",
-         0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::FakeLink fresh;
-        fresh.script = c.script;
-        SnapshotTerminal t;
-        if (c.message)
-            run(t, {"BU " + c.file, kKey});
-        else
-            run(t, {"BU " + c.file});
-        EXPECT_EQ(fresh.sent.size(), c.packets) << "and the status record is not refreshed";
-        ASSERT_EQ(t.lines.size(), 2u);
-        const Screen& after = t.lines[1];
-        EXPECT_EQ(after[5], "                                Burn in Progress");
-        EXPECT_EQ(after[6], "                                  " + c.file);
-        if (c.message == nullptr) {
-            EXPECT_TRUE(t.shots.empty());
-            EXPECT_EQ(after[11], "          Burn complete");
-        } else {
-            ASSERT_EQ(t.shots.size(), 1u);
-            EXPECT_EQ(t.shots[0][21], std::string(10, ' ') + c.message);
-            EXPECT_EQ(t.messageAttr[0], 0x70);
-            EXPECT_EQ(after[21], "");
-        }
+// --- BU ---
+
+struct BurnCase {
+    const char* name;
+    bool fileExists;
+    std::map<int, std::vector<AnswerByte>> script;
+    const char* message;  // nullptr: none, and no key wait
+    std::size_t packets;
+};
+using Burn = ProgCase<BurnCase>;
+
+TEST_P(Burn, ReportsByResultAndNeverRefreshesTheStatus) {
+    const BurnCase& c = GetParam();
+    link.script = c.script;
+    const std::string file = c.fileExists ? imageFile("b.ser") : dir.path("none.ser");
+    if (c.message)
+        run({"BU " + file, kKey});
+    else
+        run({"BU " + file});
+    EXPECT_EQ(link.sent.size(), c.packets);
+    for (const test::SentPacket& p : link.sent) EXPECT_NE(p.command(), GET_STATUS);
+    const Screen& after = beforeLine(1);
+    EXPECT_EQ(after[5], at(32, "Burn in Progress"));
+    EXPECT_EQ(after[6], at(34, file));
+    if (c.message == nullptr) {
+        EXPECT_TRUE(term.atKey.empty());
+        EXPECT_EQ(after[11], at(10, "Burn complete"));
+        return;
     }
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][21], at(10, c.message));
+    EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, std::string(c.message).size()));
+    EXPECT_EQ(after[21], "");
 }
 
-TEST_F(ProgCmds, RunEndsTheLoopOnlyWhenStarted) {
-    const std::string good = dir.path("r.bin");
-    test::writeImage(good, {test::patternSection(0x809800, 10)}, false);
-    const std::string empty = dir.path("e.bin");
-    test::writeImage(empty, {}, false);
-    struct Case {
-        const char* name;
-        std::string file;
-        std::map<int, std::vector<test::AnswerByte>> script;
-        const char* message;
-        std::vector<int> commands;
-        bool ends;
-    };
-    const Case cases[] = {
-        {"started", good, {}, "Press any key to continue", {LOAD_RAM, RUN_PROGRAM}, true},
-        {"load not acknowledged",
-         good,
-         {{1, {{test::kNakByte, 0.0}}}},
-         "Run - comm error - press any key to continue",
-         {LOAD_RAM},
-         false},
-        {"run not acknowledged",
-         good,
-         {{2, {{test::kNakByte, 0.0}}}},
-         "Run - comm error - press any key to continue",
-         {LOAD_RAM, RUN_PROGRAM},
-         false},
-        {"no section", empty, {}, "Run - comm error - press any key to continue", {}, false},
-        {"no file",
-         dir.path("none.bin"),
-         {},
-         "Run - file not found - press any key to continue",
-         {},
-         false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::FakeLink fresh;
-        fresh.script = c.script;
-        SnapshotTerminal t;
-        run(t, {"RU " + c.file, kKey, "DS"});
-        ASSERT_EQ(t.shots.size(), 1u);
-        const Screen& s = t.shots[0];
-        EXPECT_EQ(s[5], "                                Run program in RAM");
-        EXPECT_EQ(s[6], "                                  " + c.file);
-        EXPECT_EQ(s[21], std::string(10, ' ') + c.message);
-        EXPECT_EQ(t.messageAttr[0], 0x70);
-        std::vector<int> expected = c.commands;
-        if (!c.ends) expected.push_back(GET_STATUS);  // the loop went on to DS
-        std::vector<int> sent;
-        for (const test::SentPacket& p : fresh.sent) sent.push_back(p.command());
-        EXPECT_EQ(sent, expected);
-        EXPECT_EQ(t.pending(), c.ends ? 2u : 0u) << "a started program ends the loop";
-        EXPECT_EQ(t.rowText(2), "          Terminated");
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Burn,
+    ::testing::Values(
+        BurnCase{"Complete", true, kNoScript, nullptr, 3},
+        BurnCase{"SecondPacketNak", true, {{2, kNak}}, "Burn error - press any key to continue", 2},
+        BurnCase{"NoFile", false, kNoScript, "Burn - file not found - press any key to continue",
+                 0}),
+    byName);
+
+// --- RU ---
+
+struct RunCase {
+    const char* name;
+    const char* file;  // in the test's directory; "r.bin" loads, "e.bin" holds no section
+    std::map<int, std::vector<AnswerByte>> script;
+    const char* message;
+    std::vector<int> commands;
+    bool ends;
+};
+using RunProgram = ProgCase<RunCase>;
+
+TEST_P(RunProgram, EndsTheLoopOnlyWhenStarted) {
+    const RunCase& c = GetParam();
+    test::writeImage(dir.path("r.bin"), {test::patternSection(0x809800, 10)}, false);
+    test::writeImage(dir.path("e.bin"), {}, false);
+    link.script = c.script;
+    const std::string file = dir.path(c.file);
+    run({"RU " + file, kKey, "DS"});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    const Screen& s = term.atKey[0];
+    EXPECT_EQ(s[5], at(32, "Run program in RAM"));
+    EXPECT_EQ(s[6], at(34, file));
+    EXPECT_EQ(s[21], at(10, c.message));
+    EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, std::string(c.message).size()));
+    std::vector<int> expected = c.commands;
+    if (!c.ends) expected.push_back(GET_STATUS);  // the loop went on to DS
+    EXPECT_EQ(commands(), expected);
+    // Left unread: the end of input, and DS when a started program ended the loop.
+    EXPECT_EQ(term.pending(), c.ends ? 2u : 1u);
+    EXPECT_EQ(term.rowText(2), "          Terminated");
 }
+
+const char kRunComm[] = "Run - comm error - press any key to continue";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunProgram,
+    ::testing::Values(RunCase{"Started",
+                              "r.bin",
+                              kNoScript,
+                              "Press any key to continue",
+                              {LOAD_RAM, RUN_PROGRAM},
+                              true},
+                      RunCase{"LoadNak", "r.bin", {{1, kNak}}, kRunComm, {LOAD_RAM}, false},
+                      RunCase{
+                          "RunNak", "r.bin", {{2, kNak}}, kRunComm, {LOAD_RAM, RUN_PROGRAM}, false},
+                      RunCase{"NoSection", "e.bin", kNoScript, kRunComm, {}, false},
+                      RunCase{"NoFile",
+                              "none.bin",
+                              kNoScript,
+                              "Run - file not found - press any key to continue",
+                              {},
+                              false}),
+    byName);
+
+// --- The file prompt ---
+
+struct LongNameCase {
+    const char* name;
+    const char* command;
+    const char* message;
+};
+using LongName = ProgCase<LongNameCase>;
 
 // A name cut to the 79 characters that fit could open another file: it is refused instead.
-TEST_F(ProgCmds, FileNameLongerThanItsBufferIsRefused) {
+TEST_P(LongName, IsRefusedWithTheCommandsFileError) {
     std::string cut = dir.path("");
     cut += std::string(79 - cut.size(), 'a');
-    test::writeImage(cut, test::burnImage(10), true);
-    const std::string typed = cut + "bcdef";
-    struct Case {
-        const char* command;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"RU", "          Run - file not found - press any key to continue"},
-        {"BU", "          Burn - file not found - press any key to continue"},
-        {"VE", "          File not found. Press any key to continue"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
-        test::FakeLink fresh;
-        fresh.status = link.status;
-        SnapshotTerminal t;
-        run(t, {std::string(c.command) + " " + typed, kKey});
-        ASSERT_EQ(t.shots.size(), 1u);
-        EXPECT_EQ(t.shots[0][21], c.message);
-        for (const test::SentPacket& p : fresh.sent) EXPECT_EQ(p.command(), GET_STATUS);
-    }
+    test::writeImage(cut, program, true);
+    run({std::string(GetParam().command) + " " + cut + "bcdef", kKey});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][21], at(10, GetParam().message));
+    for (const test::SentPacket& p : link.sent) EXPECT_EQ(p.command(), GET_STATUS);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LongName,
+    ::testing::Values(LongNameCase{"Run", "RU", "Run - file not found - press any key to continue"},
+                      LongNameCase{"Burn", "BU",
+                                   "Burn - file not found - press any key to continue"},
+                      LongNameCase{"Verify", "VE", "File not found. Press any key to continue"}),
+    byName);
+
+// --- The end of input at every prompt of these commands ---
+
+class EndOfInput : public ProgCmds, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EndOfInput, AtAPromptRunsNothingAndEndsTheLoop) {
+    run({GetParam()});
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_TRUE(term.atKey.empty());
+    EXPECT_EQ(term.rowText(2), "          Terminated");
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, EndOfInput,
+                         ::testing::Values("RT", "RT 1", "RT 1 400000", "BU", "VE", "RU"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& ch : name)
+                                 if (ch == ' ') ch = '_';
+                             return name;
+                         });
 
 }  // namespace

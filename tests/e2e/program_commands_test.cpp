@@ -2,13 +2,9 @@
 // real terminal (tmux, 80x25) against quendar-sim, whole screens compared. Every failure
 // message under the board's faults, and the loop still usable after it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <memory>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,12 +34,6 @@ Screen& titleRows(Screen& s, const std::string& title, const std::string& file) 
     return s.at(5, 32, title).at(6, 34, file);
 }
 
-std::string hex(const char* fmt, std::uint32_t a, std::uint32_t b = 0, std::uint32_t c = 0) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, unsigned(a), unsigned(b), unsigned(c));
-    return buf;
-}
-
 class ProgramCommands : public e2e::LoopSession {
   protected:
     void SetUp() override {
@@ -53,17 +43,23 @@ class ProgramCommands : public e2e::LoopSession {
         test::writeImage(dir.path("p.ser"), image, true);
         test::writeImage(dir.path("p.bin"), image, false);
     }
-    // A copy of the image with `n` program words spoiled, from word `first` on.
-    std::string spoiled(const std::string& name, std::uint32_t first, std::uint32_t n) {
+    // A copy of the image as `name` with `n` program words spoiled from word `first` on, and
+    // word `also` as well when given.
+    std::string spoiled(const std::string& name, std::uint32_t first, std::uint32_t n,
+                        std::uint32_t also = kProgramWords) {
         std::vector<test::Section> copy = image;
         for (std::uint32_t i = first; i < first + n; ++i) copy[4].words[i] ^= kSpoil;
+        if (also < kProgramWords) copy[4].words[also] ^= kSpoil;
         test::writeImage(dir.path(name), copy, true);
         return name;
     }
     // The listing entry of a spoiled program word i.
     std::string entry(std::uint32_t i) const {
         const std::uint32_t w = image[4].words[i];
-        return hex("%06X    %08X %08X", kCodeAddr + i, w ^ kSpoil, w);
+        char text[40];
+        std::snprintf(text, sizeof text, "%06X    %08X %08X", unsigned(kCodeAddr + i),
+                      unsigned(w ^ kSpoil), unsigned(w));
+        return text;
     }
     std::vector<test::Section> image;
 };
@@ -212,10 +208,7 @@ TEST_F(ProgramCommands, VerifyBlockReadFailsAfterTheFirstBlockThenVerifiesAgain)
     start({"--fault", "short@7"});
     type("BU p.ser");
     ASSERT_TRUE(term.waitFor("Burn complete", 15)) << term.screen();
-    std::vector<test::Section> copy = image;
-    copy[4].words[5] ^= kSpoil;
-    copy[4].words[200] ^= kSpoil;  // in the block that fails: never listed
-    test::writeImage(dir.path("two.ser"), copy, true);
+    spoiled("two.ser", 5, 1, 200);  // word 200 is in the block that fails: never listed
     type("VE two.ser");
     const std::string heading = "(addr)     (file)  (memory)";
     Screen failed;
@@ -233,6 +226,25 @@ TEST_F(ProgramCommands, VerifyBlockReadFailsAfterTheFirstBlockThenVerifiesAgain)
         .at(7, 45, heading)
         .at(21, 10, "Verify complete: 0 errors. Press any key to continue");
     EXPECT_SCREEN(same);
+}
+
+TEST_F(ProgramCommands, ABoardThatStopsAnsweringFailsEachCommandAndQuitStillWorks) {
+    start({"--fault", "hangup@2"});
+    type("BO");
+    Screen boot;
+    boot.prompt("BO").at(21, 10, "Misc - comm error - press any key to continue");
+    EXPECT_SCREEN(boot);
+    key();
+    type("VE p.ser");
+    Screen verify;
+    titleRows(verify.prompt("VE p.ser"), "Verify in Progress", "p.ser")
+        .at(21, 10, "Status error. Press any key to continue");
+    EXPECT_SCREEN(verify);
+    key();
+    type("QU");
+    Screen end;
+    end.at(2, 10, "Terminated").at(5, 0, "exit=0");
+    EXPECT_SCREEN(end);
 }
 
 // A name cut to the 79 characters that fit would open another file: it is refused.
@@ -257,6 +269,12 @@ struct FaultCase {
     std::vector<std::pair<int, std::string>> rows;  // the screen at the message: row, text
 };
 
+// A case prints as its name (in test names and failure messages).
+template <typename Case>
+auto operator<<(std::ostream& os, const Case& c) -> decltype(c.name, os) {
+    return os << c.name;
+}
+
 class ProgramFault : public ProgramCommands, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(ProgramFault, IsReportedAndTheLoopGoesOn) {
@@ -280,8 +298,6 @@ const std::string kStatusTop = "     C31 Boot Loader: qsim1.0";
 const std::string kVerifyTitle = "                                Verify in Progress";
 const std::string kRunTitle = "                                Run program in RAM";
 const std::string kBurnTitle = "                                Burn in Progress";
-const std::vector<std::string> kStored = {"--status", "active=1", "--status", "start=0x401000"};
-
 std::vector<std::pair<int, std::string>> statusScreen(const std::string& message) {
     return {{5, kStatusTop},
             {7, "     EEPROM Type: 0  Width: 4  Page: 128  Total bytes: 524288"},
@@ -347,7 +363,7 @@ const FaultCase kFaults[] = {
       {6, "                                  p.ser"},
       {21, "          No program in memory. Press any key to continue"}}},
     {"VerifyNoFile",
-     kStored,
+     {"--status", "active=1"},  // a program stored, so that the file is looked for
      "VE none.ser",
      {{5, kVerifyTitle},
       {6, "                                  none.ser"},
