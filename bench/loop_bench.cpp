@@ -18,7 +18,7 @@
 #include "frame/startup.h"
 #include "link/comm.h"
 #include "platform/screen.h"
-#include "support/fake_terminal.h"
+#include "platform/terminal.h"
 #include "target/query.h"
 
 namespace {
@@ -29,6 +29,32 @@ constexpr double kSecondsPerByte = 11.0 / 115200.0;
 [[noreturn]] void fail(const std::string& why) {
     bench::fail(kProgram, why);
 }
+
+// An 80x25 terminal that counts the bytes drawn on it; it has no keys.
+class CountingTerminal : public platform::Terminal {
+  public:
+    CountingTerminal() { platform::setTerminal(this); }
+    ~CountingTerminal() override { platform::setTerminal(nullptr); }
+    std::size_t bytes = 0;
+
+    bool outputIsTerminal() override { return true; }
+    bool errorIsTerminal() override { return true; }
+    bool size(int& rows, int& cols) override {
+        rows = platform::kScreenRows;
+        cols = platform::kScreenCols;
+        return true;
+    }
+    void write(int /*fd*/, const char* /*data*/, std::size_t n) override { bytes += n; }
+    bool keyWaiting() override { return true; }
+    int keyFd() override { return -1; }
+    platform::Key readKey() override { return {-1, false}; }
+    bool readLine(char* /*buf*/, std::size_t /*size*/) override { return false; }
+    bool echoesLines() override { return false; }
+    void restore() override {}
+    void suspend() override {}
+    void resume() override {}
+    void watchResize(void (*)()) override {}
+};
 
 // Times `operation` `rounds` times; the fastest run, and the line-time bound of the packets
 // named `commands` that one run sent (from the growth of the trace).
@@ -69,13 +95,13 @@ int visibleCharacters() {
 }
 
 // Bytes that reached the terminal for drawing a screen from a blank one, over its characters.
-void screenCost(test::FakeTerminal& term, const char* what, const std::function<void()>& draw) {
+void screenCost(CountingTerminal& term, const char* what, const std::function<void()>& draw) {
     clearScreen(7);
     platform::screenFlush(false);
-    term.clearOutput();
+    term.bytes = 0;
     draw();
     platform::screenFlush(false);
-    const std::size_t bytes = term.out().size();
+    const std::size_t bytes = term.bytes;
     const int visible = visibleCharacters();
     std::printf("(b) %-18s %5zu bytes written / %4d characters visible = %.3f   (target <= 2)\n",
                 what, bytes, visible, double(bytes) / visible);
@@ -94,7 +120,7 @@ int main(int argc, char** argv) {
     std::string dir = (std::filesystem::temp_directory_path() / "quendar-bench-XXXXXX").string();
     if (!mkdtemp(dir.data())) fail("mkdtemp");
 
-    test::FakeTerminal term(true);  // the terminal's bytes, counted; no keys are needed
+    CountingTerminal term;
     bench::Sim sim(kProgram, QUENDAR_SIM_BIN, dir, {"--pace"});
     bench::connect(kProgram, sim, dir);
 
