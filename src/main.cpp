@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "cmdloop/cmdloop.h"
 #include "frame/args.h"
 #include "frame/records.h"
 #include "frame/screenio.h"
@@ -100,7 +101,7 @@ int burnRoad(const ARGS& args, const OFP_STATUS& status, bool haveStatus,
 
 // The run with the target: the link is opened and the board woken, its status read and the
 // memory map seeded from it; then the burn of args.burnFile, or the command loop.
-int runWithTarget(ARGS& args, [[maybe_unused]] const char* heading) {
+int runWithTarget(ARGS& args, const char* heading) {
     // What the burn file alone decides is settled before the operator resets the board.
     std::uint32_t programWords = 0;
     if (args.burnFile[0] != '\0' && checkOfpFile(args.burnFile, OfpUse::Burn, &programWords) != 0)
@@ -129,8 +130,8 @@ int runWithTarget(ARGS& args, [[maybe_unused]] const char* heading) {
     if (args.burnFile[0] != '\0') {
         error = burnRoad(args, status, haveStatus, programWords);
     } else {
-        platform::errPrintf("quendar: the command loop is not in this version; use -p# to burn\n");
-        error = 1;
+        error = cmdLoop(heading, args.batchFile[0] != '\0' ? 1 : 0, args.batchFile, &status,
+                        &args.mem, &args.eepBlks, &args.fNames, &args.comments, args.debug);
     }
 
     Reset_IO(0);

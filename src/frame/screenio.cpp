@@ -1,6 +1,9 @@
 // The screen routines, on the terminal's screen model.
 #include "frame/screenio.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include "platform/console.h"
 #include "platform/screen.h"
 
@@ -51,4 +54,25 @@ void endPartialLine() {
     std::int16_t column = 0;
     getXy(row, column);
     if (column != 0) platform::conPrintf("\n");
+}
+
+void printFormatted(std::int16_t row, std::int16_t column, std::uint8_t attribute, const char* fmt,
+                    ...) {
+    char text[platform::kScreenCols + 1];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    print(text, row, column, attribute);
+}
+
+platform::Key waitKey() {
+    return platform::readKey();
+}
+
+bool pagePrompt() {
+    print("Press any key to continue (Q to quit)", 21, 20, 0x70);
+    const platform::Key key = waitKey();
+    clearBlock(21, 0, 21, 79, 7);
+    return !key.extended && (key.code == 'Q' || key.code == 'q');
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/keyboard.h"
+
 // Blanks the whole screen with `attribute`, then puts the cursor at row 0, column 0.
 void clearScreen(std::uint8_t attribute);
 // Blanks rows ulr..lrr, columns ulc..lrc (corners included, clipped to the screen); the cursor
@@ -22,3 +24,11 @@ void print(const char* what, std::int16_t row, std::int16_t column, std::uint8_t
 // Ends the console line the cursor stands in (a line feed on standard output), so that what
 // follows starts a line of its own; nothing when the cursor is at column 0.
 void endPartialLine();
+// print() of the text that `fmt` makes of the arguments (cut to one row).
+void printFormatted(std::int16_t row, std::int16_t column, std::uint8_t attribute, const char* fmt,
+                    ...) __attribute__((format(printf, 4, 5)));
+// Waits, sleeping, for one key (an extended key consumed whole); code -1 at end of input.
+platform::Key waitKey();
+// A full page: shows "Press any key to continue (Q to quit)" on row 21 from column 20 in
+// reverse, waits for a key and clears row 21. True when the key was Q or q.
+bool pagePrompt();

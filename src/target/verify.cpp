@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "frame/screenio.h"
-#include "platform/keyboard.h"
 #include "target/ofpfile.h"
 #include "target/packet.h"
 #include "target/query.h"
@@ -14,10 +13,7 @@ constexpr int kBlockWords = kPacketDataBytes / 4;
 
 // Shows the full page and waits for the operator; true when he asked to quit.
 bool pageFull() {
-    print("Press any key to continue (Q to quit)", 21, 20, 0x70);
-    const platform::Key key = platform::readKey();
-    clearBlock(21, 0, 21, 79, 7);
-    if (!key.extended && (key.code == 'Q' || key.code == 'q')) return true;
+    if (pagePrompt()) return true;
     clearBlock(8, 0, 20, 79, 7);
     return false;
 }

@@ -112,12 +112,11 @@ TEST_F(BurnRoad, MissingFile) {
     EXPECT_TRUE(burnCommands().empty());
 }
 
-TEST_F(BurnRoad, WithoutABurnFileSaysTheLoopIsMissing) {
+TEST_F(BurnRoad, WithoutABurnFileTheLoopRunsUntilTheEndOfInput) {
     start();
     const e2e::Run run = e2e::runQuendar({"-l" + sim->line(), "-q"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("the command loop is not in this version"), std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Terminated"), std::string::npos) << run.out;
     EXPECT_TRUE(burnCommands().empty());
 }
 

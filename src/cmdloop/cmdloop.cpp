@@ -1,0 +1,90 @@
+// The loop's frame: its start, the turns of the two phases, and its end.
+#include "cmdloop/cmdloop.h"
+
+#include <cstdio>
+
+#include "cmdloop/commands.h"
+#include "cmdloop/handlers.h"
+#include "cmdloop/input.h"
+#include "cmdloop/loopstate.h"
+#include "frame/screenio.h"
+#include "platform/console.h"
+#include "platform/screen.h"
+
+namespace {
+
+void drawHeading(const LOOP_STATE& st) {
+    clearScreen(7);
+    print(st.heading, 0, 10, 7);
+}
+
+// One turn: the command, its parameter phase, the message rows cleared, its operation.
+void turn(LOOP_STATE& st) {
+    st.repeat = 0;
+    if (st.diagLevel >= 0) {
+        waitKey();  // the diagnostic output of the last command stays until a key
+        drawHeading(st);
+    } else {
+        clearBlock(3, 0, 4, 79, 7);
+    }
+    if (!getInput("Enter Command : ", st.comm, 3)) {
+        st.done = 1;  // the end of input quits
+        return;
+    }
+    for (char* p = st.comm; *p; ++p) {
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    }
+    st.cmdIndex = lookupCommand(st.comm);
+    st.message_type = MSG_NONE;
+    parameterPhase(st);
+    if (endOfInput()) {  // input ended at a parameter prompt: nothing half-answered runs
+        st.done = 1;
+        return;
+    }
+    clearBlock(21, 0, 24, 79, 7);
+    operationPhase(st);
+}
+
+}  // namespace
+
+std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchFile,
+                     OFP_STATUS* status, MEM_MAP* mem, EEP_BLKS* eepBlks, FILE_NAMES* fn,
+                     FILE_NAMES* cm, std::int16_t diag) {
+    if (diag >= 0) {  // the start-up diagnostics stay readable until a key
+        platform::conPrintf("\nPress any key to continue\n");
+        waitKey();
+    }
+    int rows = 0;
+    int cols = 0;
+    if (!platform::screenTakeOver(rows, cols)) {
+        platform::errPrintf(
+            "quendar: terminal %dx%d is smaller than the %dx%d the command loop needs\n", cols,
+            rows, platform::kScreenCols, platform::kScreenRows);
+        return 1;
+    }
+    LOOP_STATE st{};
+    st.heading = heading;
+    st.status = status;
+    st.mem = mem;
+    st.eepBlks = eepBlks;
+    st.fn = fn;
+    st.cm = cm;
+    st.diagLevel = -1;
+    st.examineCount = 1;
+    resetInput();
+    if (batch == 1) {
+        // The first command the loop reads is BA with the file name behind it.
+        std::snprintf(input_data, sizeof input_data, "dummy BA %s", batchFile);
+        char dummy[sizeof st.comm];
+        getInput("", dummy, 3);
+    }
+
+    drawHeading(st);
+    while (!st.done) turn(st);
+
+    drawHeading(st);
+    print("Terminated", 2, 10, 7);
+    gotoXy(5, 0);
+    platform::screenRelease();
+    return 0;
+}

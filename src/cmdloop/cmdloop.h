@@ -1,0 +1,15 @@
+// The full-screen command loop.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/args.h"
+#include "frame/records.h"
+
+// Runs the loop of two-letter commands until QU, a successful RU or the end of input; the
+// records are changed in place. `batch` 1 starts with the batch file `batchFile`; `diag` 0
+// or more waits for a key before the first screen. 0 when the loop ran; 1 when the terminal
+// is smaller than the loop's screen (said on standard error, nothing drawn).
+std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchFile,
+                     OFP_STATUS* status, MEM_MAP* mem, EEP_BLKS* eepBlks, FILE_NAMES* fn,
+                     FILE_NAMES* cm, std::int16_t diag);

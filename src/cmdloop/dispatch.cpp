@@ -1,0 +1,127 @@
+// The two dispatches of the loop: parameter phase by command code, operation phase by
+// message type.
+#include "cmdloop/handlers.h"
+
+void parameterPhase(LOOP_STATE& st) {
+    switch (st.cmdIndex) {
+        case CMD_RM:
+            readMemoryParams(st);
+            break;
+        case CMD_WM:
+            writeMemoryParams(st);
+            break;
+        case CMD_FM:
+            fillMemoryParams(st);
+            break;
+        case CMD_SF:
+            setFormatParams(st);
+            break;
+
+        case CMD_BO:
+            bootDefaultParams(st);
+            break;
+        case CMD_RU:
+            runProgramParams(st);
+            break;
+        case CMD_BU:
+            burnProgramParams(st);
+            break;
+        case CMD_VE:
+            verifyProgramParams(st);
+            break;
+        case CMD_ER:
+            eraseProgramParams(st);
+            break;
+        case CMD_RT:
+            ramTestParams(st);
+            break;
+        case CMD_DS:
+            showStatusParams(st);
+            break;
+
+        case CMD_MA:
+        case CMD_MC:
+        case CMD_MD:
+        case CMD_ML:
+        case CMD_MS:
+        case CMD_LM:
+        case CMD_SM:
+        case CMD_RS:
+        case CMD_WS:
+        case CMD_EA:
+        case CMD_EC:
+        case CMD_ED:
+        case CMD_ES:
+        case CMD_SB:
+        case CMD_BS:
+        case CMD_SS:
+        case CMD_BA:
+        case CMD_MB:
+        case CMD_COMMENT:
+        case CMD_WT:
+        case CMD_PA:
+            notInVersionParams(st);
+            break;
+
+        case CMD_CL:
+            clearParams(st);
+            break;
+        case CMD_DT:
+        case CMD_DR:
+            displayTextParams(st);
+            break;
+        case CMD_DL:
+            diagLevelParams(st);
+            break;
+        case CMD_HE:
+            helpParams(st);
+            break;
+        case CMD_MP:
+            pageMapParams(st);
+            break;
+        case CMD_QU:
+            quitParams(st);
+            break;
+        case CMD_INVALID:
+            invalidParams(st);
+            break;
+        default:
+            break;
+    }
+}
+
+void operationPhase(LOOP_STATE& st) {
+    switch (st.message_type) {
+        case MSG_READ_MEMORY:
+            readMemoryOperation(st);
+            break;
+        case MSG_WRITE_MEMORY:
+            writeMemoryOperation(st);
+            break;
+        case MSG_FILL_MEMORY:
+            fillMemoryOperation(st);
+            break;
+
+        case MSG_RUN_PROGRAM:
+            runProgramOperation(st);
+            break;
+        case MSG_BURN_PROGRAM:
+            burnProgramOperation(st);
+            break;
+        case MSG_VERIFY_PROGRAM:
+            verifyProgramOperation(st);
+            break;
+        case MSG_SHOW_STATUS:
+            showStatusOperation(st);
+            break;
+        case MSG_RAM_TEST:
+            ramTestOperation(st);
+            break;
+        case MSG_SINGLE_PACKET:
+            singlePacketOperation(st);
+            break;
+
+        default:
+            break;
+    }
+}

@@ -1,0 +1,32 @@
+// The handlers of the command loop's two phases, one group of commands to a file. A
+// parameter handler prompts (or does the whole work) and sets st.message_type; an operation
+// handler carries out that message type. dispatch.cpp reaches them by command code and by
+// message type; a new group is a new file, its declarations here and its cases there.
+#pragma once
+
+#include "cmdloop/loopstate.h"
+#include "cmdloop/progcmds.h"  // program and test commands (progcmds.cpp)
+
+// Screen and control commands (control.cpp).
+void clearParams(LOOP_STATE& st);         // CL
+void displayTextParams(LOOP_STATE& st);   // DT and DR
+void diagLevelParams(LOOP_STATE& st);     // DL
+void helpParams(LOOP_STATE& st);          // HE
+void pageMapParams(LOOP_STATE& st);       // MP: message type 17
+void quitParams(LOOP_STATE& st);          // QU
+void invalidParams(LOOP_STATE& st);       // an unrecognised command
+void notInVersionParams(LOOP_STATE& st);  // a command of the table not built in this version
+
+// Memory access commands (memcmds.cpp).
+void readMemoryParams(LOOP_STATE& st);      // RM: message type 2
+void writeMemoryParams(LOOP_STATE& st);     // WM: message type 3
+void fillMemoryParams(LOOP_STATE& st);      // FM: message type 4
+void setFormatParams(LOOP_STATE& st);       // SF
+void readMemoryOperation(LOOP_STATE& st);   // 2
+void writeMemoryOperation(LOOP_STATE& st);  // 3
+void fillMemoryOperation(LOOP_STATE& st);   // 4
+
+// Runs the parameter-phase case of st.cmdIndex; codes without a case do nothing.
+void parameterPhase(LOOP_STATE& st);
+// Runs the operation of st.message_type; types without one do nothing.
+void operationPhase(LOOP_STATE& st);

@@ -1,0 +1,125 @@
+// The loop's input lines and their tokens.
+#include "cmdloop/input.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/screenio.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+char input_data[kInputLineSize];
+
+namespace {
+
+bool inputEnded = false;
+
+// True when input_data still holds a token.
+bool tokenLeft() {
+    for (const char* p = input_data; *p; ++p) {
+        if (*p != ' ') return true;
+    }
+    return false;
+}
+
+// Shows the prompt on its row and reads the next line into input_data; false at the end.
+bool readInputLine(const char* display, std::int16_t row) {
+    clearBlock(static_cast<std::uint8_t>(row), 0, static_cast<std::uint8_t>(row), 79, 7);
+    print(display, row, 0, 7);
+    gotoXy(row, static_cast<std::int16_t>(std::strlen(display)));
+    if (!platform::readLine(input_data, sizeof input_data)) {
+        input_data[0] = '\0';
+        inputEnded = true;
+        return false;
+    }
+    // A line that ran past its row was echoed by the terminal over rows the screen model
+    // never drew (and a long one scrolled it): draw the whole screen again.
+    if (std::strlen(display) + std::strlen(input_data) >= platform::kScreenCols) {
+        platform::screenChanged();
+        platform::screenRefresh();
+    }
+    return true;
+}
+
+// Takes the first token off input_data, with the one blank that ends it, into answer (cut to
+// size); returns the token's length.
+std::size_t takeToken(char* answer, std::size_t size) {
+    const char* p = input_data;
+    while (*p == ' ') ++p;
+    const char* end = p;
+    while (*end && *end != ' ') ++end;
+    const std::size_t length = static_cast<std::size_t>(end - p);
+    if (size > 0) {
+        const std::size_t kept = length < size ? length : size - 1;
+        std::memcpy(answer, p, kept);
+        answer[kept] = '\0';
+    }
+    if (*end == ' ') ++end;
+    std::memmove(input_data, end, std::strlen(end) + 1);
+    return length;
+}
+
+}  // namespace
+
+bool getInput(const char* display, char* answer, std::size_t size, std::int16_t row,
+              std::size_t* length) {
+    if (!tokenLeft() && !readInputLine(display, row)) {
+        if (size > 0) answer[0] = '\0';
+        if (length) *length = 0;
+        return false;
+    }
+    const std::size_t n = takeToken(answer, size);
+    if (length) *length = n;
+    return true;
+}
+
+bool getFName(const char* query, char* ans, std::size_t size, std::int16_t row,
+              const FILE_NAMES* fn) {
+    std::size_t length = 0;
+    if (!getInput(query, ans, size, row, &length)) return false;
+    if (length >= size) {  // a cut name could open another file
+        ans[0] = '\0';
+        return false;
+    }
+    if (fn->nNames > 0 && ans[0] == '$') {
+        const int index = ans[1] >= '0' && ans[1] <= '9' ? ans[1] - '0' : 0;
+        if (index < fn->nNames) {
+            const char* name = fn->name[index];
+            if (std::strlen(name) >= size) {
+                ans[0] = '\0';
+                return false;
+            }
+            std::strcpy(ans, name);
+        }
+    }
+    return true;
+}
+
+bool endOfInput() {
+    return inputEnded;
+}
+
+void dropInputLine() {
+    input_data[0] = '\0';
+}
+
+void resetInput() {
+    input_data[0] = '\0';
+    inputEnded = false;
+}
+
+bool scanDecimal(const char* token, std::int16_t& value) {
+    char* end = nullptr;
+    const long long v = std::strtoll(token, &end, 10);
+    if (end == token) return false;
+    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
+    return true;
+}
+
+bool scanHex(const char* token, std::int32_t& value) {
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(token, &end, 16);
+    if (end == token) return false;
+    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
+    return true;
+}

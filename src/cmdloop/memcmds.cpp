@@ -1,0 +1,149 @@
+// The memory access commands: RM, WM, FM and SF, and the operations of RM, WM and FM.
+#include <algorithm>
+
+#include "cmdloop/display.h"
+#include "cmdloop/handlers.h"
+#include "cmdloop/input.h"
+#include "frame/screenio.h"
+#include "platform/console.h"
+#include "target/packet.h"
+#include "target/query.h"
+#include "target/xmit.h"
+
+namespace {
+
+constexpr std::uint16_t kMaxExamineWords = 64;
+constexpr float kWriteWait = 1.0f;
+
+// An address prompt: '.' keeps the value, a hexadecimal answer replaces it.
+void askAddress(const char* prompt, std::int32_t& address) {
+    char answer[50];
+    getInput(prompt, answer, 4);
+    if (answer[0] != '.') scanHex(answer, address);
+}
+
+// An operation's failure on row 21, then the key that dismisses it.
+void operationError(const char* text) {
+    print(text, 21, 10, 0x70);
+    waitKey();
+    clearBlock(21, 0, 24, 79, 7);
+}
+
+// A WRITE_MEMORY packet with no data yet at `address`.
+PACKET writePacket(std::int32_t address) {
+    PACKET pack{};
+    pack.head.command = WRITE_MEMORY;
+    pack.head.blockNum = 0;
+    pack.head.aux = static_cast<std::uint32_t>(address);
+    return pack;
+}
+
+}  // namespace
+
+void readMemoryParams(LOOP_STATE& st) {
+    askAddress("Address (hex): ", st.examineAddress);
+    getInput("Count (decimal words): ", st.answer, 4);
+    if (st.answer[0] != '.') {
+        std::int16_t count = static_cast<std::int16_t>(st.examineCount);
+        if (scanDecimal(st.answer, count)) st.examineCount = static_cast<std::uint16_t>(count);
+    }
+    st.examineCount = std::clamp<std::uint16_t>(st.examineCount, 1, kMaxExamineWords);
+    st.message_type = MSG_READ_MEMORY;
+}
+
+void writeMemoryParams(LOOP_STATE& st) {
+    getInput("Address (hex): ", st.answer, 4);
+    const std::uint32_t span = wordSpan(widthAt(st, static_cast<std::uint32_t>(st.depositAddress)));
+    const auto address = static_cast<std::uint32_t>(st.depositAddress);
+    if (st.answer[0] == '+') {
+        st.depositAddress = static_cast<std::int32_t>(address + span);
+    } else if (st.answer[0] == '-') {
+        st.depositAddress = static_cast<std::int32_t>(address - span);
+    } else if (st.answer[0] != '.') {
+        scanHex(st.answer, st.depositAddress);
+    }
+    getInput("Data (hex): ", st.answer, 4);
+    scanHex(st.answer, st.data);
+    st.message_type = MSG_WRITE_MEMORY;
+}
+
+void fillMemoryParams(LOOP_STATE& st) {
+    askAddress("Start address (hex): ", st.fillAddressStart);
+    const std::uint32_t span =
+        wordSpan(widthAt(st, static_cast<std::uint32_t>(st.fillAddressStart)));
+    const std::uint32_t alignMask = ~(span - 1);
+    st.fillAddressStart =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(st.fillAddressStart) & alignMask);
+    askAddress("End address (hex): ", st.fillAddressEnd);
+    st.fillAddressEnd =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(st.fillAddressEnd) & alignMask);
+    if (st.fillAddressEnd < st.fillAddressStart) st.fillAddressEnd = st.fillAddressStart;
+    getInput("Data (hex): ", st.answer, 4);
+    scanHex(st.answer, st.data);
+    st.message_type = MSG_FILL_MEMORY;
+}
+
+void setFormatParams(LOOP_STATE& st) {
+    getInput("Bytes/group (1, 2, 4) : ", st.answer, 4);
+    std::int16_t bytes = 0;
+    scanDecimal(st.answer, bytes);
+    st.format = bytes == 2 ? 1 : bytes == 4 ? 2 : 0;
+    st.message_type = MSG_NONE;
+}
+
+void readMemoryOperation(LOOP_STATE& st) {
+    st.single = 1;
+    while (st.single || st.repeat) {
+        st.single = 0;
+        const std::int16_t good =
+            GetDataBlock(READ_MEMORY, st.dataBuf, static_cast<std::int16_t>(st.examineCount),
+                         static_cast<std::uint32_t>(st.examineAddress), st.diagLevel);
+        if (st.diagLevel >= 0) {
+            platform::conPrintf("\nPress any key to continue\n");
+            waitKey();
+        }
+        if (!good) {
+            operationError("Examine - comm error - press any key to continue");
+            return;
+        }
+        const std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.examineAddress));
+        displayData(st.examineAddress, static_cast<std::uint16_t>(st.examineCount * 4), st.dataBuf,
+                    static_cast<std::uint16_t>(16 / width), st.format);
+        checkRepeat(&st.repeat);
+    }
+}
+
+void writeMemoryOperation(LOOP_STATE& st) {
+    PACKET pack = writePacket(st.depositAddress);
+    pack.head.length = kPacketHeadBytes + 4;
+    pack.data[0] = static_cast<std::uint32_t>(st.data);
+    if (!xmitPacket(&pack, kWriteWait, st.diagLevel))
+        operationError("Write error - press any key to continue");
+}
+
+void fillMemoryOperation(LOOP_STATE& st) {
+    // Whole words: the word at the start address through the word at the end address.
+    const std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.fillAddressStart));
+    const std::uint32_t span = wordSpan(width);
+    const std::uint32_t words = (static_cast<std::uint32_t>(st.fillAddressEnd) -
+                                 static_cast<std::uint32_t>(st.fillAddressStart)) /
+                                    span +
+                                1;
+    auto remaining = static_cast<std::int32_t>(words * 4u);
+    st.depositAddress = st.fillAddressStart;
+    PACKET pack = writePacket(st.depositAddress);
+    for (int i = 0; i < kPacketDataBytes / 4; ++i)
+        pack.data[i] = static_cast<std::uint32_t>(st.data);
+    while (remaining > 0) {
+        const std::int32_t n = std::min<std::int32_t>(kPacketDataBytes, remaining);
+        pack.head.length = static_cast<std::int16_t>(n + kPacketHeadBytes);
+        pack.head.aux = static_cast<std::uint32_t>(st.depositAddress);
+        if (!xmitPacket(&pack, kWriteWait, st.diagLevel)) {
+            operationError("Write error - press any key to continue");
+            return;
+        }
+        st.depositAddress = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(st.depositAddress) + static_cast<std::uint32_t>(n / width));
+        remaining -= n;
+    }
+}

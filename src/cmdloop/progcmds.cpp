@@ -1,0 +1,209 @@
+#include "cmdloop/progcmds.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cmdloop/input.h"
+#include "frame/screenio.h"
+#include "platform/console.h"
+#include "target/packet.h"
+#include "target/query.h"
+#include "target/transfer.h"
+#include "target/xmit.h"
+
+namespace {
+
+constexpr std::int16_t kParamRow = 4;
+constexpr std::int16_t kMessageRow = 21;
+constexpr std::int16_t kResultColumn = 10;  // operation results
+constexpr std::int16_t kErrorColumn = 20;   // refused parameters
+constexpr std::uint8_t kNormal = 7;
+constexpr std::uint8_t kReverse = 0x70;
+constexpr char kContinue[] = " Press any key to continue";
+
+constexpr char kInvalidDataBox[] =
+    "\n************************************************"
+    "\n*    ERROR: data displayed may be invalid      *"
+    "\n************************************************\n";
+
+// Shows `message` where the operations report, waits for the operator, clears the message area.
+void reportFailure(const char* message) {
+    print(message, kMessageRow, kResultColumn, kReverse);
+    waitKey();
+    clearBlock(21, 0, 24, 79, kNormal);
+}
+
+// The work area cleared for a program image operation, its title and the file it works on.
+void showTransferTitle(const char* title, const char* fileName) {
+    clearBlock(5, 0, 24, 79, kNormal);
+    print(title, 5, 32, kNormal);
+    print(fileName, 6, 34, kReverse);
+}
+
+// The file prompt of RU, BU and VE. A name too long for fileName is refused and leaves it
+// empty, which no file opens as: the operation then reports the command's own file error.
+void askFileName(LOOP_STATE& st, MSG_TYPE operation) {
+    getFName("File name: ", st.fileName, kParamRow, st.fn);
+    st.message_type = operation;
+}
+
+// A "%d" reply as the number typed; false when it does not scan. Not cut to 16 bits like
+// scanDecimal: 65537 must not pass as pattern 1.
+bool scanWideDecimal(const char* text, long& value) {
+    char* end;
+    const long v = std::strtol(text, &end, 10);  // saturates: a huge reply stays huge
+    if (end == text) return false;
+    value = v;
+    return true;
+}
+
+long clampTo(long v, long lo, long hi) {
+    return v < lo ? lo : v > hi ? hi : v;
+}
+
+// An RT reply refused: the message at the parameter errors' place and the key.
+void refuseRamTest(const char* message) {
+    print(message, kMessageRow, kErrorColumn, kReverse);
+    print(kContinue, kMessageRow, std::int16_t(kErrorColumn + std::strlen(message)), kReverse);
+    waitKey();
+}
+
+// After a query of DS or RT: the warning of a failed one, the diagnostic key, the display
+// (also of a failed one, with what the record then holds), and the failure message.
+template <typename Display>
+void showQueryResult(const LOOP_STATE& st, bool good, Display display) {
+    if (!good && st.diagLevel > 0) platform::conPrintf("%s", kInvalidDataBox);
+    if (st.diagLevel >= 0) waitKey();
+    display();
+    if (!good) reportFailure("Status - comm error - press any key to continue");
+}
+
+void setSinglePacket(LOOP_STATE& st, std::int16_t command, float commWait) {
+    st.cmd = command;
+    st.cmdBlock = 0;
+    st.auxWord = 0;
+    st.commWait = commWait;
+    st.message_type = MSG_SINGLE_PACKET;
+}
+
+}  // namespace
+
+void bootDefaultParams(LOOP_STATE& st) {
+    setSinglePacket(st, BOOT_DEFAULT, 2.0f);
+}
+
+void eraseProgramParams(LOOP_STATE& st) {
+    // A type 1 EEPROM takes up to 12 s to erase before it answers.
+    setSinglePacket(st, ERASE_EEPROM, st.status->type == 1 ? 12.0f : 2.0f);
+}
+
+void runProgramParams(LOOP_STATE& st) {
+    askFileName(st, MSG_RUN_PROGRAM);
+}
+
+void burnProgramParams(LOOP_STATE& st) {
+    askFileName(st, MSG_BURN_PROGRAM);
+}
+
+void verifyProgramParams(LOOP_STATE& st) {
+    askFileName(st, MSG_VERIFY_PROGRAM);
+}
+
+void ramTestParams(LOOP_STATE& st) {
+    st.single = 1;
+    st.message_type = MSG_NONE;
+    long value;
+    if (!getInput("Pattern Type (1 - 6): ", st.answer, kParamRow)) return;
+    // Kept in the 16-bit range so that no reply wraps into 1..6; negative ones read unsigned.
+    if (scanWideDecimal(st.answer, value)) st.temp = std::uint16_t(clampTo(value, -32768, 65535));
+    if (!getInput("Start address (hex): ", st.answer, kParamRow)) return;
+    scanHex(st.answer, st.tempAddress);
+    if (!getInput("Bits in Address (0 - 19): ", st.answer, kParamRow)) return;
+    if (scanWideDecimal(st.answer, value)) st.resp = std::int16_t(clampTo(value, -32768, 32767));
+
+    if (st.temp < 1 || st.temp > 6) {
+        refuseRamTest("Invalid pattern type.");
+    } else if (st.resp < 0 || st.resp > 19) {
+        refuseRamTest("Invalid memory size.");
+    } else {
+        st.message_type = MSG_RAM_TEST;
+    }
+}
+
+void showStatusParams(LOOP_STATE& st) {
+    st.single = 1;
+    st.message_type = MSG_SHOW_STATUS;
+}
+
+void runProgramOperation(LOOP_STATE& st) {
+    showTransferTitle("Run program in RAM", st.fileName);
+    const std::int16_t result = loadRamAndRunOfp(st.fileName, 0, st.diagLevel);
+    if (result > 0) {
+        reportFailure("Run - comm error - press any key to continue");
+    } else if (result < 0) {
+        reportFailure("Run - file not found - press any key to continue");
+    } else {
+        // The program runs on the board now: the loop hands it over.
+        st.done = 1;
+        print("Press any key to continue", kMessageRow, kResultColumn, kReverse);
+        waitKey();
+    }
+}
+
+void burnProgramOperation(LOOP_STATE& st) {
+    showTransferTitle("Burn in Progress", st.fileName);
+    const std::int16_t result = burnOfp(st.fileName, 0, 0, st.diagLevel);
+    if (result > 0) reportFailure("Burn error - press any key to continue");
+    if (result < 0) reportFailure("Burn - file not found - press any key to continue");
+}
+
+void verifyProgramOperation(LOOP_STATE& st) {
+    showTransferTitle("Verify in Progress", st.fileName);
+    const char* message;
+    if (!GetStatus(st.status, sizeof *st.status, st.diagLevel)) {
+        message = "Status error.";
+    } else if (st.status->active == -1) {
+        message = "No program in memory.";  // only -1: a board without boot loader (-2) is verified
+    } else {
+        const std::int16_t result = verifyOfp(st.fileName, st.status, st.diagLevel);
+        if (result == -1) {
+            message = "File not found.";
+        } else if (result == -2) {
+            message = "Comm error.";
+        } else {
+            std::snprintf(
+                st.pbuffer, sizeof st.pbuffer,
+                result == 1 ? "Verify complete: %d error." : "Verify complete: %d errors.",
+                int(result));
+            message = st.pbuffer;
+        }
+    }
+    print(message, kMessageRow, kResultColumn, kReverse);
+    // The prompt follows the message directly.
+    st.printColumn = std::uint16_t(kResultColumn + std::strlen(message));
+    print(kContinue, kMessageRow, std::int16_t(st.printColumn), kReverse);
+    waitKey();
+    clearBlock(21, 0, 24, 79, kNormal);
+}
+
+void showStatusOperation(LOOP_STATE& st) {
+    const bool good = GetStatus(st.status, sizeof *st.status, st.diagLevel) != 0;
+    showQueryResult(st, good, [&] { DisplayStatus(st.status, st.diagLevel); });
+}
+
+void ramTestOperation(LOOP_STATE& st) {
+    const bool good = GetRAMtest(&st.testStatus, st.tempAddress, std::int16_t(st.temp), st.resp,
+                                 st.diagLevel) != 0;
+    showQueryResult(st, good, [&] { DisplayRAMtest(&st.testStatus, st.diagLevel); });
+}
+
+void singlePacketOperation(LOOP_STATE& st) {
+    PACKET pack{};
+    pack.head.length = kPacketHeadBytes;
+    pack.head.command = std::int8_t(st.cmd);
+    pack.head.blockNum = std::int8_t(st.cmdBlock);
+    pack.head.aux = std::uint32_t(std::int32_t(st.auxWord));  // widened with its sign
+    if (!xmitPacket(&pack, st.commWait, st.diagLevel))
+        reportFailure("Misc - comm error - press any key to continue");
+}

@@ -1,0 +1,520 @@
+// The program and test commands through the whole loop, on the fake terminal and the fake
+// target: the packets they send, the screens they leave and every failure message, after
+// which the next command works.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "loop_fixture.h"
+#include "support/images.h"
+#include "target/ofpfile.h"
+#include "target/packet.h"
+
+namespace {
+
+using test::AnswerByte;
+using test::Screen;
+
+constexpr std::uint32_t kStart = 0x400000;
+constexpr std::uint32_t kWords = 300;  // three blocks, three burn packets
+const std::string kKey = "\a ";        // one key press
+const std::vector<AnswerByte> kNak = {{test::kNakByte, 0.0}};
+const std::vector<AnswerByte> kSilence = {};
+const std::vector<AnswerByte> kShort = {{test::kAckByte, 0.0}, {'o', 0.0}, {'k', 0.0}};
+
+std::string at(int col, const std::string& text) {
+    return std::string(std::size_t(col), ' ') + text;
+}
+// Row 21 of test::reverseCells() for a message of n characters from column col.
+std::string reverseRun(int col, std::size_t n) {
+    return std::string(std::size_t(col), ' ') + std::string(n, 'R');
+}
+
+class ProgCmds : public test::LoopTest {
+  protected:
+    void SetUp() override {
+        link.status.width = 4;
+        link.status.start = kStart;
+        link.status.active = 1;
+        link.status.size = std::int32_t(kWords);
+        status = link.status;
+        program = test::burnImage(kWords);
+        for (std::uint32_t i = 0; i < kWords; ++i) link.memory[kStart + i] = program[4].words[i];
+    }
+    void TearDown() override { sel_bin_file = 0; }
+
+    // The burnt image as a file, with the program words at `spoiled` changed.
+    std::string imageFile(const std::string& name, const std::vector<std::uint32_t>& spoiled = {}) {
+        std::vector<test::Section> copy = program;
+        for (std::uint32_t i : spoiled) copy[4].words[i] ^= 0x00010000;
+        test::writeImage(dir.path(name), copy, true);
+        return dir.path(name);
+    }
+    std::vector<int> commands() const {
+        std::vector<int> c;
+        for (const test::SentPacket& p : link.sent) c.push_back(p.command());
+        return c;
+    }
+    // The waits of the exchanges, without the zero-time reads that clear the line first.
+    std::vector<float> waits() const {
+        std::vector<float> w;
+        for (float f : link.waits)
+            if (f > 0.0f) w.push_back(f);
+        return w;
+    }
+
+    test::TempDir dir;
+    std::vector<test::Section> program;
+};
+
+// A case prints as its name (in test names and failure messages).
+template <typename Case>
+auto operator<<(std::ostream& os, const Case& c) -> decltype(c.name, os) {
+    return os << c.name;
+}
+
+template <typename Case>
+class ProgCase : public ProgCmds, public ::testing::WithParamInterface<Case> {};
+
+auto byName = [](const auto& info) { return std::string(info.param.name); };
+
+// --- BO, ER and MP: one packet without data ---
+
+struct SinglePacketCase {
+    const char* name;
+    const char* line;
+    std::int32_t type;  // of the status record the loop holds
+    int command;
+    std::uint32_t aux;
+    float wait;
+};
+using SinglePacket = ProgCase<SinglePacketCase>;
+
+TEST_P(SinglePacket, SendsItsPacketAndShowsNothing) {
+    const SinglePacketCase& c = GetParam();
+    status.type = c.type;
+    run({c.line});
+    ASSERT_EQ(link.sent.size(), 1u);
+    const test::SentPacket& p = link.sent[0];
+    EXPECT_EQ(p.command(), c.command);
+    EXPECT_EQ(p.length(), kPacketHeadBytes);
+    EXPECT_EQ(p.blockNum(), 0);
+    EXPECT_EQ(p.aux(), c.aux);
+    ASSERT_FALSE(waits().empty());
+    EXPECT_FLOAT_EQ(waits()[0], c.wait);
+    EXPECT_TRUE(term.atKey.empty()) << "an acknowledged packet asks for no key";
+    EXPECT_EQ(beforeLine(1)[21], "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SinglePacket,
+    ::testing::Values(SinglePacketCase{"Boot", "BO", 0, BOOT_DEFAULT, 0, 2.0f},
+                      SinglePacketCase{"Erase", "ER", 0, ERASE_EEPROM, 0, 2.0f},
+                      SinglePacketCase{"EraseSlowType", "ER", 1, ERASE_EEPROM, 0, 12.0f},
+                      // The low 16 bits, widened with their sign.
+                      SinglePacketCase{"PageMapBit15", "MP 12348001", 0, SET_PAGE_MAP, 0xFFFF8001u,
+                                       2.0f},
+                      SinglePacketCase{"PageMap", "MP 7fff", 0, SET_PAGE_MAP, 0x7FFFu, 2.0f}),
+    byName);
+
+struct FailedPacketCase {
+    const char* name;
+    const char* line;
+    int command;
+    std::vector<AnswerByte> answer;
+};
+using SinglePacketFails = ProgCase<FailedPacketCase>;
+
+TEST_P(SinglePacketFails, SaysMiscCommErrorThenTheNextCommandWorks) {
+    link.script[1] = GetParam().answer;
+    run({GetParam().line, kKey, "DS"});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    const std::string message = "Misc - comm error - press any key to continue";
+    EXPECT_EQ(term.atKey[0][21], at(10, message));
+    EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, message.size()));
+    EXPECT_EQ(commands(), (std::vector<int>{GetParam().command, GET_STATUS}));
+    EXPECT_EQ(beforeLine(2)[21], "") << "rows 21 to 24 are cleared after the key";
+    EXPECT_EQ(beforeLine(2)[11], "     Program #1: 0x00000000 - 300 words starting at 0x400000");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SinglePacketFails,
+    ::testing::Values(FailedPacketCase{"BootNak", "BO", BOOT_DEFAULT, kNak},
+                      FailedPacketCase{"EraseSilent", "ER", ERASE_EEPROM, kSilence},
+                      FailedPacketCase{"PageMapNak", "MP 1", SET_PAGE_MAP, kNak}),
+    byName);
+
+// --- RT ---
+
+struct RamTestReplyCase {
+    const char* name;
+    const char* replies;
+    const char* message;  // nullptr: the test runs
+};
+using RamTestReplies = ProgCase<RamTestReplyCase>;
+
+TEST_P(RamTestReplies, AreCheckedPatternFirst) {
+    const RamTestReplyCase& c = GetParam();
+    run({std::string("RT ") + c.replies, kKey});
+    if (c.message == nullptr) {
+        ASSERT_EQ(link.sent.size(), 1u);
+        EXPECT_EQ(link.sent[0].command(), RAM_TEST);
+        return;
+    }
+    EXPECT_TRUE(link.sent.empty());
+    ASSERT_FALSE(term.atKey.empty());
+    const std::string shown = std::string(c.message) + " Press any key to continue";
+    EXPECT_EQ(term.atKey[0][21], at(20, shown));
+    EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(20, shown.size()));
+    EXPECT_EQ(beforeLine(1)[21], "");
+}
+
+const char kBadPattern[] = "Invalid pattern type.";
+const char kBadSize[] = "Invalid memory size.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RamTestReplies,
+    ::testing::Values(RamTestReplyCase{"PatternZeroAndBitsTooMany", "0 400000 25", kBadPattern},
+                      RamTestReplyCase{"PatternSeven", "7 400000 5", kBadPattern},
+                      RamTestReplyCase{"PatternNegative", "-1 400000 5", kBadPattern},
+                      // Beyond 16 bits a reply must not wrap into the range (65537 is not 1).
+                      RamTestReplyCase{"PatternBeyond16Bits", "65537 400000 5", kBadPattern},
+                      RamTestReplyCase{"BitsTwenty", "3 400000 20", kBadSize},
+                      RamTestReplyCase{"BitsNegative", "3 400000 -1", kBadSize},
+                      RamTestReplyCase{"BitsBeyond16Bits", "3 400000 65541", kBadSize},
+                      RamTestReplyCase{"LargestRuns", "6 400000 19", nullptr},
+                      RamTestReplyCase{"SmallestRuns", "1 400000 0", nullptr}),
+    byName);
+
+TEST_F(ProgCmds, RamTestPacketAndScreen) {
+    link.ramTest = TEST_STATUS{1, 2, 3, 0x123456, 1024, 0x809C00, 6, 0, 0, 0};
+    // The address's top byte gives way to the bit count.
+    run({"RT 3 AB123456 10"});
+    ASSERT_EQ(link.sent.size(), 1u);
+    EXPECT_EQ(link.sent[0].blockNum(), 3);
+    EXPECT_EQ(link.sent[0].aux(), 0x0A123456u);
+    const Screen& s = beforeLine(1);
+    EXPECT_EQ(s[5], "     RAM Test Results");
+    EXPECT_EQ(s[7], "     Test Type: 3  Start Address: 00123456  # Words: 1024");
+    EXPECT_EQ(s[8], "     # of Failures: 2");
+    EXPECT_EQ(s[12], "     Fail buffer:  00809c00, # of words: 00000006");
+    EXPECT_EQ(s[21], "");
+    EXPECT_TRUE(term.atKey.empty());
+}
+
+TEST_F(ProgCmds, RamTestRepliesThatDoNotScanKeepTheLastValues) {
+    run({"RT 2 1000 5", "RT x y z", "RT 4 . 6"});
+    ASSERT_EQ(link.sent.size(), 3u);
+    EXPECT_EQ(link.sent[1].blockNum(), 2);
+    EXPECT_EQ(link.sent[1].aux(), 0x05001000u);
+    EXPECT_EQ(link.sent[2].blockNum(), 4);
+    EXPECT_EQ(link.sent[2].aux(), 0x06001000u);
+}
+
+// --- DS and RT: the query fails ---
+
+struct QueryFailureCase {
+    const char* name;
+    const char* line;
+    std::vector<AnswerByte> answer;
+    const char* row5;  // the display is shown all the same
+};
+using QueryFails = ProgCase<QueryFailureCase>;
+
+TEST_P(QueryFails, ShowsTheDisplayThenTheMessageThenTheNextCommandWorks) {
+    const QueryFailureCase& c = GetParam();
+    link.script[1] = c.answer;
+    run({c.line, kKey, "DS"});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][5], c.row5);
+    const std::string message = "Status - comm error - press any key to continue";
+    EXPECT_EQ(term.atKey[0][21], at(10, message));
+    EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, message.size()));
+    // The board answers again: the next status display works and asks for no key.
+    ASSERT_EQ(link.sent.size(), 2u);
+    EXPECT_EQ(beforeLine(2)[11], "     Program #1: 0x00000000 - 300 words starting at 0x400000");
+    EXPECT_EQ(beforeLine(2)[21], "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueryFails,
+    ::testing::Values(QueryFailureCase{"StatusNak", "DS", kNak, "     C31 Boot Loader:"},
+                      QueryFailureCase{"StatusSilent", "DS", kSilence, "     C31 Boot Loader:"},
+                      // The record shows what it then holds: the two bytes that came.
+                      QueryFailureCase{"StatusShort", "DS", kShort, "     C31 Boot Loader: ok"},
+                      QueryFailureCase{"RamTestNak", "RT 1 0 4", kNak, "     RAM Test Results"},
+                      QueryFailureCase{"RamTestShort", "RT 1 0 4", kShort,
+                                       "     RAM Test Results"}),
+    byName);
+
+class StatusFailureBox : public ProgCmds, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StatusFailureBox, IsPrintedOnlyAboveLevelZero) {
+    const int level = GetParam();
+    link.script[1] = kNak;
+    // The turn's wait before DS; DS's own wait, its failure message, the next turn's wait.
+    run({"DL " + std::to_string(level), kKey, "DS", kKey, kKey, kKey});
+    const bool box =
+        term.out().find("*    ERROR: data displayed may be invalid      *") != std::string::npos;
+    EXPECT_EQ(box, level > 0);
+    EXPECT_EQ(term.atKey.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, StatusFailureBox, ::testing::Values(0, 1));
+
+TEST_F(ProgCmds, StatusAtLevelZeroWaitsBeforeTheDisplay) {
+    // The turn's wait before DS; DS's own wait, then the next turn's.
+    run({"DL 0", kKey, "DS", kKey, kKey});
+    ASSERT_EQ(term.atKey.size(), 3u);
+    EXPECT_EQ(term.atKey[1][5], "") << "the display comes after the key";
+    EXPECT_EQ(term.atKey[2][5], "     C31 Boot Loader:");
+}
+
+TEST_F(ProgCmds, StatusRefreshesTheRecordThatEraseReads) {
+    link.status.type = 1;  // the board's EEPROM is slow to erase; the loop does not know yet
+    run({"ER", "DS", "ER"});
+    ASSERT_EQ(commands(), (std::vector<int>{ERASE_EEPROM, GET_STATUS, ERASE_EEPROM}));
+    EXPECT_EQ(status.type, 1);
+    ASSERT_EQ(waits().size(), 4u);  // ER's acknowledge, DS's acknowledge and answer, ER's
+    EXPECT_FLOAT_EQ(waits()[0], 2.0f);
+    EXPECT_FLOAT_EQ(waits()[3], 12.0f);
+}
+
+// --- VE ---
+
+struct VerifySummaryCase {
+    const char* name;
+    std::vector<std::uint32_t> spoiled;
+    const char* message;
+};
+using VerifySummary = ProgCase<VerifySummaryCase>;
+
+TEST_P(VerifySummary, FollowsTheListingWithThePromptRightBehind) {
+    const VerifySummaryCase& c = GetParam();
+    const std::string file = imageFile("v.ser", c.spoiled);
+    run({"VE " + file, kKey});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    const Screen& s = term.atKey[0];
+    EXPECT_EQ(s[5], at(32, "Verify in Progress"));
+    EXPECT_EQ(s[6], at(34, file));
+    const std::string shown = std::string(c.message) + " Press any key to continue";
+    EXPECT_EQ(s[21], at(10, shown));
+    EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, shown.size()));
+    EXPECT_EQ(s[8].empty(), c.spoiled.empty());
+    EXPECT_EQ(beforeLine(1)[21], "");
+    EXPECT_EQ(commands(), (std::vector<int>{GET_STATUS, READ_MEMORY, READ_MEMORY, READ_MEMORY}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, VerifySummary,
+    ::testing::Values(VerifySummaryCase{"None", {}, "Verify complete: 0 errors."},
+                      VerifySummaryCase{"One", {200}, "Verify complete: 1 error."},
+                      VerifySummaryCase{"Two", {5, 299}, "Verify complete: 2 errors."}),
+    byName);
+
+struct VerifyFailureCase {
+    const char* name;
+    std::int32_t active;
+    std::map<int, std::vector<AnswerByte>> script;
+    bool fileExists;
+    const char* message;
+    std::vector<int> commands;
+};
+using VerifyFails = ProgCase<VerifyFailureCase>;
+
+TEST_P(VerifyFails, SaysWhyThenTheNextCommandWorks) {
+    const VerifyFailureCase& c = GetParam();
+    link.status.active = c.active;
+    link.script = c.script;
+    const std::string file = c.fileExists ? imageFile("f.ser", {5}) : dir.path("missing.ser");
+    run({"VE " + file, kKey, "DS"});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][21], at(10, std::string(c.message) + " Press any key to continue"));
+    std::vector<int> expected = c.commands;
+    expected.push_back(GET_STATUS);  // the DS after it
+    EXPECT_EQ(commands(), expected);
+}
+
+const std::map<int, std::vector<AnswerByte>> kNoScript;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyFails,
+    ::testing::Values(
+        VerifyFailureCase{"StatusNak", 1, {{1, kNak}}, true, "Status error.", {GET_STATUS}},
+        VerifyFailureCase{
+            "NoProgramStored", -1, kNoScript, true, "No program in memory.", {GET_STATUS}},
+        VerifyFailureCase{"NoFile", 1, kNoScript, false, "File not found.", {GET_STATUS}},
+        VerifyFailureCase{"SecondBlockNak",
+                          1,
+                          {{3, kNak}},
+                          true,
+                          "Comm error.",
+                          {GET_STATUS, READ_MEMORY, READ_MEMORY}},
+        // Only -1 stops the verify: a board without boot loader in EEPROM is still compared.
+        VerifyFailureCase{"NoBootLoaderStillVerifies",
+                          -2,
+                          kNoScript,
+                          true,
+                          "Verify complete: 1 error.",
+                          {GET_STATUS, READ_MEMORY, READ_MEMORY, READ_MEMORY}}),
+    byName);
+
+TEST_F(ProgCmds, VerifyCommErrorLeavesTheListedDifferences) {
+    link.script[3] = kNak;
+    run({"VE " + imageFile("f.ser", {5}), kKey});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][8].substr(0, 11), "     400005");
+    EXPECT_EQ(term.atKey[0][21], at(10, "Comm error. Press any key to continue"));
+}
+
+// --- BU ---
+
+struct BurnCase {
+    const char* name;
+    bool fileExists;
+    std::map<int, std::vector<AnswerByte>> script;
+    const char* message;  // nullptr: none, and no key wait
+    std::size_t packets;
+};
+using Burn = ProgCase<BurnCase>;
+
+TEST_P(Burn, ReportsByResultAndNeverRefreshesTheStatus) {
+    const BurnCase& c = GetParam();
+    link.script = c.script;
+    const std::string file = c.fileExists ? imageFile("b.ser") : dir.path("none.ser");
+    if (c.message)
+        run({"BU " + file, kKey});
+    else
+        run({"BU " + file});
+    EXPECT_EQ(link.sent.size(), c.packets);
+    for (const test::SentPacket& p : link.sent) EXPECT_NE(p.command(), GET_STATUS);
+    const Screen& after = beforeLine(1);
+    EXPECT_EQ(after[5], at(32, "Burn in Progress"));
+    EXPECT_EQ(after[6], at(34, file));
+    if (c.message == nullptr) {
+        EXPECT_TRUE(term.atKey.empty());
+        EXPECT_EQ(after[11], at(10, "Burn complete"));
+        return;
+    }
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][21], at(10, c.message));
+    EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, std::string(c.message).size()));
+    EXPECT_EQ(after[21], "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Burn,
+    ::testing::Values(
+        BurnCase{"Complete", true, kNoScript, nullptr, 3},
+        BurnCase{"SecondPacketNak", true, {{2, kNak}}, "Burn error - press any key to continue", 2},
+        BurnCase{"NoFile", false, kNoScript, "Burn - file not found - press any key to continue",
+                 0}),
+    byName);
+
+// --- RU ---
+
+struct RunCase {
+    const char* name;
+    const char* file;  // in the test's directory; "r.bin" loads, "e.bin" holds no section
+    std::map<int, std::vector<AnswerByte>> script;
+    const char* message;
+    std::vector<int> commands;
+    bool ends;
+};
+using RunProgram = ProgCase<RunCase>;
+
+TEST_P(RunProgram, EndsTheLoopOnlyWhenStarted) {
+    const RunCase& c = GetParam();
+    test::writeImage(dir.path("r.bin"), {test::patternSection(0x809800, 10)}, false);
+    test::writeImage(dir.path("e.bin"), {}, false);
+    link.script = c.script;
+    const std::string file = dir.path(c.file);
+    run({"RU " + file, kKey, "DS"});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    const Screen& s = term.atKey[0];
+    EXPECT_EQ(s[5], at(32, "Run program in RAM"));
+    EXPECT_EQ(s[6], at(34, file));
+    EXPECT_EQ(s[21], at(10, c.message));
+    EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, std::string(c.message).size()));
+    std::vector<int> expected = c.commands;
+    if (!c.ends) expected.push_back(GET_STATUS);  // the loop went on to DS
+    EXPECT_EQ(commands(), expected);
+    // Left unread: the end of input, and DS when a started program ended the loop.
+    EXPECT_EQ(term.pending(), c.ends ? 2u : 1u);
+    EXPECT_EQ(term.rowText(2), "          Terminated");
+}
+
+const char kRunComm[] = "Run - comm error - press any key to continue";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunProgram,
+    ::testing::Values(RunCase{"Started",
+                              "r.bin",
+                              kNoScript,
+                              "Press any key to continue",
+                              {LOAD_RAM, RUN_PROGRAM},
+                              true},
+                      RunCase{"LoadNak", "r.bin", {{1, kNak}}, kRunComm, {LOAD_RAM}, false},
+                      RunCase{
+                          "RunNak", "r.bin", {{2, kNak}}, kRunComm, {LOAD_RAM, RUN_PROGRAM}, false},
+                      RunCase{"NoSection", "e.bin", kNoScript, kRunComm, {}, false},
+                      RunCase{"NoFile",
+                              "none.bin",
+                              kNoScript,
+                              "Run - file not found - press any key to continue",
+                              {},
+                              false}),
+    byName);
+
+// --- The file prompt ---
+
+struct LongNameCase {
+    const char* name;
+    const char* command;
+    const char* message;
+};
+using LongName = ProgCase<LongNameCase>;
+
+// A name cut to the 79 characters that fit could open another file: it is refused instead.
+TEST_P(LongName, IsRefusedWithTheCommandsFileError) {
+    std::string cut = dir.path("");
+    cut += std::string(79 - cut.size(), 'a');
+    test::writeImage(cut, program, true);
+    run({std::string(GetParam().command) + " " + cut + "bcdef", kKey});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][21], at(10, GetParam().message));
+    for (const test::SentPacket& p : link.sent) EXPECT_EQ(p.command(), GET_STATUS);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LongName,
+    ::testing::Values(LongNameCase{"Run", "RU", "Run - file not found - press any key to continue"},
+                      LongNameCase{"Burn", "BU",
+                                   "Burn - file not found - press any key to continue"},
+                      LongNameCase{"Verify", "VE", "File not found. Press any key to continue"}),
+    byName);
+
+// --- The end of input at every prompt of these commands ---
+
+class EndOfInput : public ProgCmds, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EndOfInput, AtAPromptRunsNothingAndEndsTheLoop) {
+    run({GetParam()});
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_TRUE(term.atKey.empty());
+    EXPECT_EQ(term.rowText(2), "          Terminated");
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, EndOfInput,
+                         ::testing::Values("RT", "RT 1", "RT 1 400000", "BU", "VE", "RU"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& ch : name)
+                                 if (ch == ' ') ch = '_';
+                             return name;
+                         });
+
+}  // namespace
