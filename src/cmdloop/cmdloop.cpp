@@ -1,6 +1,7 @@
 // The loop's frame: its start, the turns of the two phases, and its end.
 #include "cmdloop/cmdloop.h"
 
+#include "cmdloop/batch.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/handlers.h"
 #include "cmdloop/input.h"
@@ -48,8 +49,6 @@ void turn(LOOP_STATE& st) {
 std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchFile,
                      OFP_STATUS* status, MEM_MAP* mem, EEP_BLKS* eepBlks, FILE_NAMES* fn,
                      FILE_NAMES* cm, std::int16_t diag) {
-    static_cast<void>(batch);  // the start-up batch comes with the batch commands
-    static_cast<void>(batchFile);
     int rows = 0;
     int cols = 0;
     if (!platform::screenTakeOver(rows, cols)) {
@@ -68,6 +67,8 @@ std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchF
     st.diagLevel = -1;
     st.examineCount = 1;
     resetInput();
+    resetBatch();
+    if (batch == 1) startupBatch(batchFile);
 
     if (diag >= 0) {
         platform::conPrintf("\nPress any key to continue\n");
@@ -76,6 +77,7 @@ std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchF
     drawHeading(st);
     while (!st.done) turn(st);
 
+    resetBatch();  // a batch that QU or RU ended lets go of its file
     drawHeading(st);
     print("Terminated", 2, 10, 7);
     gotoXy(5, 0);
