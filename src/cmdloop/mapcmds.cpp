@@ -57,10 +57,9 @@ bool writeMap(std::FILE* f, const MEM_MAP* mem) {
     bool good = std::fputs("MC\r\n", f) >= 0;
     for (int i = 0; i < mem->nBlocks && i < kMaxMemBlocks; ++i) {
         const MEM_BLOCK& b = mem->mem[i];
-        good = good && std::fprintf(f, "MA %6lx %6lx %d %s\r\n",
-                                    static_cast<unsigned long>(b.startAdd),
-                                    static_cast<unsigned long>(b.endAdd), b.width,
-                                    kindName(b.type)) > 0;
+        good = good &&
+               std::fprintf(f, "MA %6lx %6lx %d %s\r\n", static_cast<unsigned long>(b.startAdd),
+                            static_cast<unsigned long>(b.endAdd), b.width, kindName(b.type)) > 0;
     }
     return good;
 }
