@@ -99,6 +99,17 @@ TEST_F(Batch, ParametersTheLineLacksComeFromTheNextLinesAndACommentCanBeOne) {
     EXPECT_EQ(term.atKey[0][21], kAt21 + "Invalid command.  Press any key to continue");
 }
 
+TEST_F(Batch, AFileNameEndingALineIsReadTheSameInEveryPass) {
+    args.mem.mem[0] = MEM_BLOCK{0, 0xFF, 4, 0};
+    args.mem.nBlocks = 1;
+    write("job.bat", "MS " + at("map.bat") + "\r\n");
+    run({"MB " + at("job.bat") + " 2"});
+    EXPECT_TRUE(term.atKey.empty());
+    EXPECT_TRUE(std::ifstream(at("map.bat")).good());
+    EXPECT_FALSE(
+        std::ifstream(at("map.bat") + "\r").good());  // not in the first pass or the second
+}
+
 TEST_F(Batch, KeyWaitsReadTheKeyboardNeverTheBatchFile) {
     write("job.bat", "PA\nDT 0 0 after the pause\n");
     run({"BA " + at("job.bat"), "\ax"});
