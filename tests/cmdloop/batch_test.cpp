@@ -176,8 +176,11 @@ TEST_F(Batch, NoBatchInsideABatchTheNameIsTakenAsTheNextCommand) {
 }
 
 TEST_F(Batch, AFileThatCannotBeOpenedIsSaidAndTheKeyboardReadsOn) {
+    // A name too long for the batch's 49 characters, whose first 49 name a file that exists.
+    const std::string tooLong = at(std::string(60, 'b'));
+    std::ofstream(tooLong.substr(0, kBatchNameSize - 1)) << "DT 0 0 the wrong file\n";
     run({"BA " + at("none.bat"), "\ak", "MB " + at("none.bat") + " 3", "\ak", "\ak",
-         "BA " + dir.path(""), "\ak", "BA " + std::string(60, 'b'), "\ak", "DT 0 0 typed"});
+         "BA " + dir.path(""), "\ak", "BA " + tooLong, "\ak", "DT 0 0 typed"});
     ASSERT_EQ(term.atKey.size(), 5u);
     for (std::size_t k : {0, 1, 3, 4})
         EXPECT_EQ(term.atKey[k][21], kAt21 + "Error Opening File. Press any key to continue");
