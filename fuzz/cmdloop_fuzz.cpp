@@ -1,8 +1,10 @@
 // The command loop's input: the data is what the operator types, lines split at line feeds
 // (a key wait takes the next character), run through getInput and every parameter phase
-// against a scripted target that acknowledges everything. The program commands open image
-// files by name, and a real file that ends early is a fatal end by design: the target runs in
-// an empty directory of its own and skips inputs that could name a path elsewhere, and
+// against a scripted target that acknowledges everything. Data that holds a zero byte is a
+// batch file first: the bytes before it are the file the loop starts with (as -b gives it),
+// the rest is typed. The clock is a fake one, so WT's seconds pass at once. The program commands
+// open image files by name, and a real file that ends early is a fatal end by design: the target
+// runs in an empty directory of its own and skips inputs that could name a path elsewhere, and
 // inputs with RU, BU or VE, which would open "." or ".." (a directory reads as a file that
 // ends at once).
 #include <stdlib.h>
@@ -10,10 +12,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "cmdloop/cmdloop.h"
+#include "support/fake_clock.h"
 #include "support/fake_link.h"
 #include "support/fake_terminal.h"
 
@@ -23,6 +27,7 @@ namespace {
 // space ends after a bounded number of packets.
 constexpr int kPacketsBetweenSilences = 1000;
 constexpr int kSilences = 1000;
+constexpr const char* kBatchFile = "fuzz.bat";
 
 }  // namespace
 
@@ -41,10 +46,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     test::FakeTerminal term;
     test::FakeLink link;
+    test::FakeClock clock;
     for (int i = 1; i <= kSilences; ++i) link.script[i * kPacketsBetweenSilences] = {};
 
+    const auto* zero = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
+    std::size_t typed = 0;
+    if (zero != nullptr) {
+        typed = static_cast<std::size_t>(zero - data) + 1;
+        std::FILE* f = std::fopen(kBatchFile, "wb");
+        if (f == nullptr) std::abort();
+        std::fwrite(data, 1, typed - 1, f);
+        std::fclose(f);
+    }
+
     std::string line;
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = typed; i < size; ++i) {
         if (data[i] == '\n') {
             term.addLine(line);
             line.clear();
@@ -62,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OFP_STATUS status{};
     status.width = 4;
     status.start = 0x400000;
-    cmdLoop("QUENDAR fuzz", 0, "", &status, &args.mem, &args.eepBlks, &args.fNames, &args.comments,
-            -1);
+    cmdLoop("QUENDAR fuzz", zero != nullptr ? 1 : 0, kBatchFile, &status, &args.mem, &args.eepBlks,
+            &args.fNames, &args.comments, -1);
     return 0;
 }

@@ -1,8 +1,7 @@
 // The loop's frame: its start, the turns of the two phases, and its end.
 #include "cmdloop/cmdloop.h"
 
-#include <cstdio>
-
+#include "cmdloop/batch.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/handlers.h"
 #include "cmdloop/input.h"
@@ -72,16 +71,13 @@ std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchF
     st.diagLevel = -1;
     st.examineCount = 1;
     resetInput();
-    if (batch == 1) {
-        // The first command the loop reads is BA with the file name behind it.
-        std::snprintf(input_data, sizeof input_data, "dummy BA %s", batchFile);
-        char dummy[sizeof st.comm];
-        getInput("", dummy, 3);
-    }
+    resetBatch();
+    if (batch == 1) startupBatch(batchFile);
 
     drawHeading(st);
     while (!st.done) turn(st);
 
+    resetBatch();  // a batch that QU or RU ended lets go of its file
     drawHeading(st);
     print("Terminated", 2, 10, 7);
     gotoXy(5, 0);

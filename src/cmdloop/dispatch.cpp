@@ -40,10 +40,37 @@ void parameterPhase(LOOP_STATE& st) {
             break;
 
         case CMD_MA:
+            addBlockParams(st);
+            break;
         case CMD_MC:
+            clearBlocksParams(st);
+            break;
         case CMD_MD:
+            deleteBlockParams(st);
+            break;
         case CMD_ML:
+            listBlocksParams(st);
+            break;
         case CMD_MS:
+            saveBlocksParams(st);
+            break;
+
+        case CMD_BA:
+            batchParams(st);
+            break;
+        case CMD_MB:
+            batchTimesParams(st);
+            break;
+        case CMD_COMMENT:
+            commentParams(st);
+            break;
+        case CMD_WT:
+            waitParams(st);
+            break;
+        case CMD_PA:
+            pauseParams(st);
+            break;
+
         case CMD_LM:
         case CMD_SM:
         case CMD_RS:
@@ -55,11 +82,6 @@ void parameterPhase(LOOP_STATE& st) {
         case CMD_SB:
         case CMD_BS:
         case CMD_SS:
-        case CMD_BA:
-        case CMD_MB:
-        case CMD_COMMENT:
-        case CMD_WT:
-        case CMD_PA:
             notInVersionParams(st);
             break;
 

@@ -26,6 +26,20 @@ void readMemoryOperation(LOOP_STATE& st);   // 2
 void writeMemoryOperation(LOOP_STATE& st);  // 3
 void fillMemoryOperation(LOOP_STATE& st);   // 4
 
+// Memory map commands (mapcmds.cpp); the map changes only through memmap.h.
+void addBlockParams(LOOP_STATE& st);     // MA
+void clearBlocksParams(LOOP_STATE& st);  // MC
+void deleteBlockParams(LOOP_STATE& st);  // MD
+void listBlocksParams(LOOP_STATE& st);   // ML
+void saveBlocksParams(LOOP_STATE& st);   // MS
+
+// Batch commands (batchcmds.cpp); the batch itself is batch.h.
+void batchParams(LOOP_STATE& st);       // BA: one pass
+void batchTimesParams(LOOP_STATE& st);  // MB: n passes
+void commentParams(LOOP_STATE& st);     // **
+void waitParams(LOOP_STATE& st);        // WT
+void pauseParams(LOOP_STATE& st);       // PA
+
 // Runs the parameter-phase case of st.cmdIndex; codes without a case do nothing.
 void parameterPhase(LOOP_STATE& st);
 // Runs the operation of st.message_type; types without one do nothing.

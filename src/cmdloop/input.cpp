@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cmdloop/batch.h"
 #include "frame/screenio.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
@@ -22,11 +24,18 @@ bool tokenLeft() {
     return false;
 }
 
-// Shows the prompt on its row and reads the next line into input_data; false at the end.
+// Shows the prompt on its row and reads the next line into input_data, from the batch while
+// one runs, else from the keyboard; false at the end of the keyboard's input.
 bool readInputLine(const char* display, std::int16_t row) {
     clearBlock(static_cast<std::uint8_t>(row), 0, static_cast<std::uint8_t>(row), 79, 7);
     print(display, row, 0, 7);
-    gotoXy(row, static_cast<std::int16_t>(std::strlen(display)));
+    const auto behind = static_cast<std::int16_t>(std::strlen(display));
+    gotoXy(row, behind);
+    if (batchFileActive && nextBatchLine(input_data, sizeof input_data)) {
+        print(input_data, row, behind, 7);  // the batch line stands where a typed one would
+        platform::conFlush();               // and shows while its command runs
+        return true;
+    }
     if (!platform::readLine(input_data, sizeof input_data)) {
         input_data[0] = '\0';
         inputEnded = true;

@@ -187,12 +187,12 @@ TEST_F(LoopTest, DiagnosticLevelNegativeIsOffAndANonNumberKeepsTheLastAnswer) {
 }
 
 TEST_F(LoopTest, CommandsNotInThisVersionSayItAndDropTheirLine) {
-    run({"ba file.bat", "\ak", "MA 0 ff", "\ak"});
+    run({"lm file.hex", "\ak", "SM 0 ff", "\ak"});
     ASSERT_EQ(term.atKey.size(), 2u);
     EXPECT_EQ(term.atKey[0][21],
-              std::string(20, ' ') + "BA is not in this version.  Press any key to continue");
+              std::string(20, ' ') + "LM is not in this version.  Press any key to continue");
     EXPECT_EQ(term.atKey[1][21],
-              std::string(20, ' ') + "MA is not in this version.  Press any key to continue");
+              std::string(20, ' ') + "SM is not in this version.  Press any key to continue");
     EXPECT_EQ(term.atLine.size(), 3u);
 }
 
@@ -247,7 +247,7 @@ TEST_F(LoopTest, AStartUpBatchFileIsTheFirstCommand) {
             &args.comments, -1);
     ASSERT_EQ(term.atKey.size(), 1u);
     EXPECT_EQ(term.atKey[0][21],
-              std::string(20, ' ') + "BA is not in this version.  Press any key to continue");
+              std::string(20, ' ') + "Error Opening File. Press any key to continue");
     EXPECT_EQ(term.atKey[0][3], "");    // no prompt: BA and its file came from the line
     EXPECT_EQ(term.atLine.size(), 1u);  // the file name was not taken as a command
 }

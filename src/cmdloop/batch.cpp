@@ -1,0 +1,125 @@
+// Batch files: the state, opening a file, the lines of a pass and the passes.
+#include "cmdloop/batch.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "cmdloop/input.h"
+#include "frame/screenio.h"
+
+std::FILE* fpBatch = nullptr;
+std::int16_t batchFileActive = 0;
+std::int16_t batchCount = 0;
+char batch_filename[kBatchNameSize];
+
+namespace {
+
+constexpr std::int16_t kCounterRow = 0;
+constexpr std::int16_t kCounterFirstCol = 75;  // five digits hold the largest count
+constexpr std::int16_t kLastCol = 79;
+constexpr std::int16_t kParamRow = 4;
+
+// fopen for reading; a directory opens on POSIX but yields no lines, so it is refused too.
+std::FILE* openForReading(const char* name) {
+    std::FILE* f = std::fopen(name, "r");
+    if (f == nullptr) return nullptr;
+    struct stat info {};
+    if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+void closeBatchFile() {
+    if (fpBatch == nullptr) return;
+    std::fclose(fpBatch);
+    fpBatch = nullptr;
+}
+
+void openError() {
+    print("Error Opening File. Press any key to continue", 21, 20, 0x70);
+    waitKey();
+}
+
+// One line of `f` into `line`: up to kBatchLineChars characters, its line feed consumed, a CR
+// before it dropped. The line end that follows a line of exactly kBatchLineChars belongs to
+// it, so such a line is not followed by an empty one. False at the end with nothing read.
+bool readBatchLine(std::FILE* f, char* line, std::size_t size) {
+    const std::size_t limit = std::min(size - 1, kBatchLineChars);
+    std::size_t n = 0;
+    bool any = false;
+    bool ended = false;
+    int c = 0;
+    while (n < limit && (c = std::getc(f)) != EOF) {
+        any = true;
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        line[n++] = static_cast<char>(c);
+    }
+    if (!ended && n == limit) {
+        c = std::getc(f);
+        if (c == '\r') c = std::getc(f);  // a lone CR at the cut is dropped
+        if (c != '\n' && c != EOF) std::ungetc(c, f);
+    }
+    if (n > 0 && line[n - 1] == '\r') --n;
+    line[n] = '\0';
+    return any;
+}
+
+}  // namespace
+
+void resetBatch() {
+    closeBatchFile();
+    batchFileActive = 0;
+    batchCount = 0;
+}
+
+void startupBatch(const char* batchFile) {
+    std::snprintf(input_data, sizeof input_data, "dummy BA %s", batchFile);
+    char first[8];
+    getInput("", first, 0);
+}
+
+bool openBatch() {
+    std::size_t length = 0;
+    if (!getInput("Batch Filename : ", batch_filename, sizeof batch_filename, kParamRow, &length))
+        return false;
+    if (length >= sizeof batch_filename) batch_filename[0] = '\0';  // a cut name is another file
+    fpBatch = batch_filename[0] != '\0' ? openForReading(batch_filename) : nullptr;
+    if (fpBatch == nullptr) openError();
+    return fpBatch != nullptr;
+}
+
+void showBatchCounter() {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03d", std::max<int>(batchCount, 0));
+    const auto col = static_cast<std::int16_t>(kLastCol + 1 - std::strlen(text));
+    if (col > kCounterFirstCol) clearBlock(kCounterRow, kCounterFirstCol, kCounterRow, col - 1, 7);
+    print(text, kCounterRow, col, 0x70);
+}
+
+bool nextBatchLine(char* line, std::size_t size) {
+    if (fpBatch != nullptr && readBatchLine(fpBatch, line, size)) return true;
+    closeBatchFile();
+    --batchCount;
+    if (batchCount > 0) {  // the next pass, from the file as it is now
+        showBatchCounter();
+        fpBatch = openForReading(batch_filename);
+        if (fpBatch == nullptr) {
+            openError();
+            clearBlock(21, 0, 21, kLastCol, 7);
+        } else if (readBatchLine(fpBatch, line, size)) {
+            return true;
+        }
+        closeBatchFile();
+    }
+    clearBlock(kCounterRow, kCounterFirstCol, kCounterRow, kLastCol, 7);
+    batchFileActive = 0;
+    batchCount = 0;
+    return false;
+}
