@@ -1,20 +1,23 @@
 // Fuzzes the program image reader. The first byte picks the kind (bit 0: raw) and the way the
 // file is walked (bit 1: as a load, section by section; else as a burn, to the program
-// section); the rest is the file. The reader's fatal end releases the link, which here jumps
-// back instead of ending the process.
-#include <csetjmp>
+// section); the rest is the file. The reader's fatal end throws here instead of ending the
+// process.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-#include "link/comm.h"
+#include "frame/fatal.h"
 #include "support/fake_terminal.h"
 #include "target/ofpfile.h"
 #include "target/packet.h"
 
 namespace {
 
-std::jmp_buf readerStopped;
+struct ReaderStopped {};
+
+[[noreturn]] void stopReader(int) {
+    throw ReaderStopped{};
+}
 
 void walkAsBurn(std::FILE* f) {
     std::uint32_t words = Position_to_OFP_segment(f, 1);
@@ -38,23 +41,21 @@ void walkAsLoad(std::FILE* f) {
 
 }  // namespace
 
-// The link as the reader sees it: only its release, on the fatal end.
-void Reset_IO(std::int16_t) {
-    std::longjmp(readerStopped, 1);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static test::FakeTerminal term;  // console text stays in memory
+    static const FatalExit defaultExit = setFatalExit(stopReader);
+    (void)defaultExit;
     if (size < 1) return 0;
     sel_bin_file = data[0] & 1;
     std::FILE* f =
         size > 1 ? fmemopen(const_cast<std::uint8_t*>(data + 1), size - 1, "r") : std::tmpfile();
     if (!f) return 0;
-    if (setjmp(readerStopped) == 0) {
+    try {
         if (data[0] & 2)
             walkAsLoad(f);
         else
             walkAsBurn(f);
+    } catch (const ReaderStopped&) {
     }
     std::fclose(f);
     term.clearOutput();

@@ -3,7 +3,9 @@
 # As root it installs them; otherwise it prints the one apt-get line to run.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev tmux)
+# srecord, python3-intelhex and binutils: the hex files are tested against their tools.
+packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev tmux clang-format groff-base
+  man-db srecord python3-intelhex binutils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

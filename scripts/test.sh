@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite, then again under ASan and UBSan.
+# Checks the formatting, builds everything and runs the whole test suite, then again under
+# ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+
+# Every tracked C++ source as the repository's .clang-format lays it out.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 jobs=$(nproc)
 werror=OFF

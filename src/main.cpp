@@ -11,7 +11,6 @@
 #include "frame/startup.h"
 #include "frame/uttime1.h"
 #include "link/comm.h"
-#include "link/io.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
 #include "target/ofpfile.h"

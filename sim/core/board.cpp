@@ -193,7 +193,7 @@ OFP_STATUS currentStatus(const Board& b) {
     return s;
 }
 
-bool ramTest(Board& b, int type, std::uint32_t aux, RamTestAnswer& out) {
+bool ramTest(Board& b, int type, std::uint32_t aux, TEST_STATUS& out) {
     int bits = int(aux >> 24);
     if (type < 1 || type > 6 || bits > 24) return false;
     std::uint32_t start = aux & kAddressMask;
@@ -207,16 +207,16 @@ bool ramTest(Board& b, int type, std::uint32_t aux, RamTestAnswer& out) {
         std::uint32_t record[3] = {addr, expected, expected ^ (1u << (k % 32))};
         memoryWrite(b, b.failBuffer + 3 * k, reinterpret_cast<const std::uint8_t*>(record), 12);
     }
-    out = RamTestAnswer{1,
-                        std::int32_t(failures),
-                        type,
-                        std::int32_t(start),
-                        std::int32_t(words),
-                        std::int32_t(b.failBuffer),
-                        std::int32_t(recorded * 3),
-                        std::int32_t(b.failBufferWords),
-                        0,
-                        0};
+    out = TEST_STATUS{1,
+                      std::int32_t(failures),
+                      type,
+                      std::int32_t(start),
+                      std::int32_t(words),
+                      std::int32_t(b.failBuffer),
+                      std::int32_t(recorded * 3),
+                      std::int32_t(b.failBufferWords),
+                      0,
+                      0};
     return true;
 }
 

@@ -9,25 +9,11 @@
 
 #include "frame/records.h"
 #include "sim/core/sparse.h"
+#include "target/packet.h"
 
 namespace qsim {
 
 inline constexpr std::uint32_t kAddressMask = 0xFFFFFF;  // the C31's address space is 24 bits
-
-// The 40-byte RAM test answer, field for field as the host reads it.
-struct RamTestAnswer {
-    std::int32_t test;    // 1: the test ran
-    std::int32_t result;  // number of failures
-    std::int32_t param1;  // pattern type
-    std::int32_t param2;  // start address
-    std::int32_t param3;  // words tested
-    std::int32_t aux1;    // fail buffer address
-    std::int32_t aux2;    // words in the fail buffer
-    std::int32_t aux3;    // capacity of the fail buffer in words
-    std::int32_t aux4;    // 0
-    std::int32_t spare1;  // 0
-};
-static_assert(sizeof(RamTestAnswer) == 40);
 
 struct Board {
     OFP_STATUS status{};
@@ -87,7 +73,7 @@ OFP_STATUS currentStatus(const Board& b);
 // Runs a RAM test of pattern `type` (1 to 6) over 2^(aux >> 24) words from aux's low 24 bits,
 // reporting ramFailures failures and leaving their records (address, expected, read) in the
 // fail buffer. False (nothing done) for a pattern type or bit count out of range.
-bool ramTest(Board& b, int type, std::uint32_t aux, RamTestAnswer& out);
+bool ramTest(Board& b, int type, std::uint32_t aux, TEST_STATUS& out);
 
 // The status record's field names, in record order (each field is 4 bytes).
 extern const char* const kStatusFields[24];

@@ -1,5 +1,6 @@
 #include "sim/core/session.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,13 @@ namespace {
 constexpr std::uint8_t kPattern[5] = {'C', 'X', 'C', 'X', 'C'};
 constexpr std::uint64_t kPatternWord = 0x4358435843;  // the five bytes, oldest highest
 constexpr std::uint64_t kWindowMask = 0xFFFFFFFFFF;
+
+// What a command outside the packet table is given: the longest wait the host ever takes.
+constexpr double kLongestAckWait = [] {
+    float longest = 0.0f;
+    for (const PacketCommand& c : kPacketCommands) longest = std::max(longest, c.longAckWait);
+    return longest;
+}();
 
 std::string hex(const std::uint8_t* p, std::size_t n) {
     static const char digits[] = "0123456789ABCDEF";
@@ -188,7 +196,7 @@ void execute(Session& s, Board& b, const PACKET_HEAD& h, const std::uint8_t* dat
             ++b.runs;
             return ack({}, 0);
         case RAM_TEST: {
-            RamTestAnswer r{};
+            TEST_STATUS r{};
             if (!ramTest(b, count, h.aux, r)) return nak();
             return ack(bytesOf(&r, sizeof r), 0);
         }
@@ -307,64 +315,17 @@ std::int64_t sessionDeadline(const Session& s) {
 }
 
 double commandWait(const Board& b, int command) {
-    switch (command) {
-        case ERASE_EEPROM:
-            return b.status.type == 1 ? 12.0 : 2.0;
-        case SET_PAGE_MAP:
-        case BOOT_DEFAULT:
-            return 2.0;
-        case BURN_LAST:
-        case GET_STATUS:
-        case RAM_TEST:
-            return 3.0;
-        case WRITE_MEMORY:
-        case WRITE_SERIAL_EEPROM:
-            return 6.5;  // the host's longest wait for these, EEPROM blocks
-        case BURN_FIRST:
-        case BURN_NEXT:
-        case READ_MEMORY:
-        case LOAD_RAM:
-        case RUN_PROGRAM:
-        case READ_SERIAL_EEPROM:
-            return 1.0;
-        default:
-            return 12.0;
-    }
+    const PacketCommand* c = packetCommand(command);
+    if (c == nullptr) return kLongestAckWait;
+    // The erase's wait follows the EEPROM type; for any other command the host may take the
+    // longer of its two waits.
+    if (command == ERASE_EEPROM && b.status.type != 1) return c->ackWait;
+    return c->longAckWait;
 }
 
 const char* commandName(int command) {
-    switch (command) {
-        case ERASE_EEPROM:
-            return "ERASE_EEPROM";
-        case SET_PAGE_MAP:
-            return "SET_PAGE_MAP";
-        case BURN_FIRST:
-            return "BURN_FIRST";
-        case BURN_NEXT:
-            return "BURN_NEXT";
-        case BURN_LAST:
-            return "BURN_LAST";
-        case GET_STATUS:
-            return "GET_STATUS";
-        case READ_MEMORY:
-            return "READ_MEMORY";
-        case WRITE_MEMORY:
-            return "WRITE_MEMORY";
-        case BOOT_DEFAULT:
-            return "BOOT_DEFAULT";
-        case LOAD_RAM:
-            return "LOAD_RAM";
-        case RUN_PROGRAM:
-            return "RUN_PROGRAM";
-        case READ_SERIAL_EEPROM:
-            return "READ_SERIAL_EEPROM";
-        case WRITE_SERIAL_EEPROM:
-            return "WRITE_SERIAL_EEPROM";
-        case RAM_TEST:
-            return "RAM_TEST";
-        default:
-            return "?";
-    }
+    const PacketCommand* c = packetCommand(command);
+    return c != nullptr ? c->name : "?";
 }
 
 }  // namespace qsim

@@ -89,7 +89,9 @@ void sessionTick(Session& s, Board& b, std::int64_t now, SessionOutput& out);
 // When sessionTick next has work, or INT64_MAX for never (until another byte comes).
 std::int64_t sessionDeadline(const Session& s);
 
-// The host's acknowledge wait for a command, in seconds (12 for an unknown one).
+// The host's acknowledge wait for a command, in seconds: the erase's by the EEPROM type, the
+// longer of the two for any other command of the packet table, the longest of all (12) for an
+// unknown one.
 double commandWait(const Board& b, int command);
 
 // The command's name (GET_STATUS, ...), or "?" for an unknown number.

@@ -1,4 +1,4 @@
-// Time of day from the installed clock, and intervals on it.
+// Time of day from the installed clock, intervals on it, and waits measured by it.
 #include "frame/uttime1.h"
 
 #include <cmath>
@@ -24,4 +24,14 @@ float TimeDiff(_dostime_t t0, _dostime_t t1) {
     double deltime = (seconds(t1) + 0.000001) - seconds(t0);
     if (deltime < 0.0) deltime += 86400.0;  // the interval crossed midnight
     return static_cast<float>(deltime);
+}
+
+_dostime_t wait_since(_dostime_t start, float seconds) {
+    _dostime_t now;
+    for (;;) {
+        _dos_gettime(&now);
+        float elapsed = TimeDiff(start, now);
+        if (elapsed >= seconds) return now;
+        platform::clock().wait(nullptr, 0, seconds - elapsed);
+    }
 }

@@ -1,4 +1,4 @@
-// Time of day in the DOS form, and intervals between two readings.
+// Time of day in the DOS form, intervals between two readings, and waits measured on them.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +14,6 @@ struct _dostime_t {
 void _dos_gettime(_dostime_t* t);
 // Seconds from t0 to t1; an earlier t1 counts as crossing midnight; equal readings give 0.000001.
 float TimeDiff(_dostime_t t0, _dostime_t t1);
+// Sleeps until `seconds` have passed since `start` by the time of day (TimeDiff, so across
+// midnight too); the reading at which the wait ended. A wait already over returns at once.
+_dostime_t wait_since(_dostime_t start, float seconds);

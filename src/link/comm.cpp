@@ -2,8 +2,8 @@
 #include "link/comm.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "frame/fatal.h"
 #include "link/conf.h"
 #include "link/drv.h"
 #include "link/hshak.h"
@@ -29,14 +29,17 @@ std::int16_t Init_IO(ARGS* a) {
                       static_cast<int>(sizeof a->lineDevice - 1), a->lineDevice);
     }
     if (com.device[0] == '\0') {
-        platform::conPrintf("No serial line known for I/O base %X: name the device with -l#\n",
-                            com.ioport);
-        std::exit(1);
+        char message[80];
+        std::snprintf(message, sizeof message,
+                      "No serial line known for I/O base %X: name the device with -l#\n",
+                      com.ioport);
+        fatalEnd(1, message);
     }
     if (config_rs232(&com) == 0) {
-        platform::conPrintf("Cannot open serial line %s: %s\n", com.device, RS232why());
-        Reset_IO(0);
-        std::exit(1);
+        char message[kDeviceChars + 80];
+        std::snprintf(message, sizeof message, "Cannot open serial line %s: %s\n", com.device,
+                      RS232why());
+        fatalEnd(1, message);
     }
     if (a->NOLOAD == 0) {
         if (a->QUIET == 0) platform::conPrintf("\nReset target system now ...");

@@ -7,6 +7,7 @@
 
 // Configures and opens the port, then performs the start-up handshake (or, with NOLOAD,
 // waits for a key). 1 = the link is ready, 0 = the handshake failed (the port stays open).
+// A port with no device, or one that cannot be opened, is a fatal end with status 1.
 std::int16_t Init_IO(ARGS* a);
 // Receives nBytes into buf within waitSec seconds overall; 1 when all came, 0 otherwise
 // (bytes that did come stay in buf). nBytes 0 gives 1 at once.

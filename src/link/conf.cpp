@@ -1,9 +1,9 @@
 // Serial port settings: the built-in ports and the configuration file.
 #include "link/conf.h"
 
-#include <cstdlib>
 #include <cstring>
 
+#include "frame/fatal.h"
 #include "platform/console.h"
 
 namespace {
@@ -61,10 +61,10 @@ bool scan_field(const char* record, const char* fmt, Field* value) {
 
 // The end of the file in the middle of the records: nothing sensible can be configured.
 [[noreturn]] void unexpected_eof(const char* record) {
-    std::size_t n = std::strcspn(record, "\n");
-    platform::conPrintf("Unexpected EOF in config file\n");
-    platform::conPrintf("%.*s\n", static_cast<int>(n), record);
-    std::exit(1);
+    char message[sizeof "Unexpected EOF in config file\n" + kRecordSize + 1];
+    std::snprintf(message, sizeof message, "Unexpected EOF in config file\n%.*s\n",
+                  static_cast<int>(std::strcspn(record, "\n")), record);
+    fatalEnd(1, message);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/fatal.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
@@ -76,6 +77,7 @@ void lose(int err) {
 // Opens the device (or, when it is open, only programs it) with the kept settings and empties
 // the ring; false when it cannot be used.
 bool open_line() {
+    setFatalRelease(RS232end);  // a fatal end from here on lets the device go first
     putptr = rr_out = bufptr;
     xmitcnt = 0;
     int err = state == LineState::Open ? 0 : line().open(device_path);

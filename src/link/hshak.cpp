@@ -1,10 +1,8 @@
 // The start-up handshake that catches the target's boot loader.
 #include "link/hshak.h"
 
-#include <cstdlib>
-
+#include "frame/fatal.h"
 #include "frame/uttime1.h"
-#include "link/comm.h"
 #include "link/io.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -31,10 +29,7 @@ std::int16_t Send_startup_bytes(const COM_PORT_TYPE* port, std::int16_t debug) {
     do {
         if (platform::keyWaiting()) {
             platform::Key k = platform::readKey();
-            if (!k.extended && k.code == platform::kEscKey) {
-                Reset_IO(0);
-                std::exit(1);
-            }
+            if (!k.extended && k.code == platform::kEscKey) fatalEnd(1, "");
         }
         RS232_xmit_bytes(kPattern, sizeof kPattern);
         if (RS232_rec_bytes(&answer, 1, 0.0f) != 0) {

@@ -2,7 +2,6 @@
 #include "link/io.h"
 
 #include "link/drv.h"
-#include "platform/clock.h"
 
 namespace {
 
@@ -49,14 +48,4 @@ std::int16_t RS232_rec_bytes(char* rec_ptr, std::int16_t rec_length, float timeo
 std::int16_t config_rs232(const COM_PORT_TYPE* com_port) {
     return RS232ini(buf232, buf232 + kRingEntries, com_port->ioport, com_port->intr, com_port->baud,
                     com_port->parity, com_port->data_bits, com_port->stop_bits, com_port->device);
-}
-
-_dostime_t wait_since(_dostime_t start, float seconds) {
-    _dostime_t now;
-    for (;;) {
-        _dos_gettime(&now);
-        float elapsed = TimeDiff(start, now);
-        if (elapsed >= seconds) return now;
-        platform::clock().wait(nullptr, 0, seconds - elapsed);
-    }
 }

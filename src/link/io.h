@@ -17,6 +17,3 @@ std::int16_t RS232_rec_bytes(char* rec_ptr, std::int16_t rec_length, float timeo
 // Opens the port with com_port's settings and an empty ring (afresh when already open);
 // the driver's result: 0 when the device cannot be used (RS232why() says why).
 std::int16_t config_rs232(const COM_PORT_TYPE* com_port);
-// Sleeps until `seconds` have passed since `start` by the time of day; the reading at which
-// the wait ended.
-_dostime_t wait_since(_dostime_t start, float seconds);

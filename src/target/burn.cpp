@@ -53,21 +53,19 @@ std::int16_t burnOfp(const char* file, std::int16_t standAlone, std::int16_t qui
     for (std::uint64_t i = 1; i <= total_packets; ++i) {
         burn_sec = std::int16_t(i);
         std::uint64_t bytes = kPacketDataBytes;
-        float commWait = 1.0f;
+        BOOT_COMMAND_TYPE command = BURN_NEXT;
         if (i == 1) {
-            pack.head.command = BURN_FIRST;
+            command = BURN_FIRST;
             bytes = std::min<std::uint64_t>(total_bytes, kPacketDataBytes);
-        } else if (i < total_packets) {
-            pack.head.command = BURN_NEXT;
-        } else {
-            pack.head.command = BURN_LAST;
+        } else if (i == total_packets) {
+            command = BURN_LAST;
             bytes = total_bytes - num_bytes_sent;
-            commWait = 3.0f;
         }
+        pack.head.command = std::int8_t(command);
         Read_file_bytes(ofp_file, pack.data, std::int16_t(bytes));
         pack.head.length = std::int16_t(kPacketHeadBytes + bytes);
         num_bytes_sent += bytes;
-        const std::int16_t good = xmitPacket(&pack, commWait, debug);
+        const std::int16_t good = xmitPacket(&pack, ackWait(command), debug);
         if (progress) showCount(counter, long(i));
         if (debug > 0 && i == total_packets) {
             platform::conPrintf("\nsector %3lu. num bytes %4d", static_cast<unsigned long>(i),

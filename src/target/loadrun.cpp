@@ -91,7 +91,7 @@ std::int16_t loadRamAndRunOfp(const char* file, std::int16_t standAlone, std::in
                                            : section_bytes - (total_sectors - 1) * sector_bytes;
             pack.head.length = std::int16_t(kPacketHeadBytes + bytes);
             Read_file_bytes(ofp_file, pack.data, std::int16_t(bytes));
-            acked = xmitPacket(&pack, 1.0f, debug);
+            acked = xmitPacket(&pack, ackWait(LOAD_RAM), debug);
             if (progress) showCount(counter, long(i));
             if (!acked) {
                 if (debug > 0) platform::conPrintf("%s", kLoadErrorBox);
@@ -107,7 +107,7 @@ std::int16_t loadRamAndRunOfp(const char* file, std::int16_t standAlone, std::in
         run.head.length = kPacketHeadBytes;
         run.head.command = RUN_PROGRAM;
         run.head.aux = std::uint32_t(ofp_prog_start_addr);
-        acked = xmitPacket(&run, 1.0f, debug);
+        acked = xmitPacket(&run, ackWait(RUN_PROGRAM), debug);
         if (debug > 0) {
             platform::conPrintf("%s", kRunWarningBox);
         } else if (standAlone) {

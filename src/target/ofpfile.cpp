@@ -1,9 +1,8 @@
 #include "target/ofpfile.h"
 
-#include <cstdlib>
 #include <cstring>
 
-#include "link/comm.h"
+#include "frame/fatal.h"
 #include "platform/console.h"
 
 std::int16_t sel_bin_file = 0;
@@ -11,16 +10,13 @@ std::int16_t sel_bin_file = 0;
 namespace {
 
 // The reader's one way out: once the image is short or garbled no operation can finish.
-// The terminal is put back by the console's own exit handler.
-[[noreturn]] void stopReading() {
-    platform::conFlush();
-    Reset_IO(0);
-    std::exit(255);
-}
+// The status is the -1 of the tool's design as the process reports it.
+constexpr int kReaderStatus = 255;
 
 [[noreturn]] void endOfFile() {
-    platform::conPrintf("Error - unexpected end of file %d .", EOF);
-    stopReading();
+    char message[48];
+    std::snprintf(message, sizeof message, "Error - unexpected end of file %d .", EOF);
+    fatalEnd(kReaderStatus, message);
 }
 
 int hexValue(int c) {
@@ -43,8 +39,10 @@ std::uint8_t hexByte(std::FILE* f) {
     int lo = std::getc(f);
     if (lo == EOF) endOfFile();
     if (hexValue(hi) < 0 || (hexValue(lo) < 0 && !lineBreak(lo))) {
-        platform::conPrintf("Error - not a hex pair: 0x%02X 0x%02X .", unsigned(hi), unsigned(lo));
-        stopReading();
+        char message[48];
+        std::snprintf(message, sizeof message, "Error - not a hex pair: 0x%02X 0x%02X .",
+                      unsigned(hi), unsigned(lo));
+        fatalEnd(kReaderStatus, message);
     }
     return std::uint8_t(lineBreak(lo) ? hexValue(hi) : hexValue(hi) * 16 + hexValue(lo));
 }

@@ -26,6 +26,48 @@ enum BOOT_COMMAND_TYPE : std::int16_t {
     RAM_TEST = 32,
 };
 
+// The facts of each packet command that both ends need. ackWait is the host's wait in seconds
+// for each acknowledge byte; longAckWait the longer one some uses take (ERASE_EEPROM of an
+// EEPROM of type 1, WRITE_MEMORY of an EEPROM block), else the same.
+struct PacketCommand {
+    BOOT_COMMAND_TYPE number;
+    const char* name;
+    float ackWait;
+    float longAckWait;
+};
+
+// Every command the host sends, in the order of their numbers.
+inline constexpr PacketCommand kPacketCommands[] = {
+    {ERASE_EEPROM, "ERASE_EEPROM", 2.0f, 12.0f},
+    {SET_PAGE_MAP, "SET_PAGE_MAP", 2.0f, 2.0f},
+    {BURN_FIRST, "BURN_FIRST", 1.0f, 1.0f},
+    {BURN_NEXT, "BURN_NEXT", 1.0f, 1.0f},
+    {BURN_LAST, "BURN_LAST", 3.0f, 3.0f},
+    {GET_STATUS, "GET_STATUS", 3.0f, 3.0f},
+    {READ_MEMORY, "READ_MEMORY", 1.0f, 1.0f},
+    {WRITE_MEMORY, "WRITE_MEMORY", 1.0f, 6.5f},
+    {BOOT_DEFAULT, "BOOT_DEFAULT", 2.0f, 2.0f},
+    {LOAD_RAM, "LOAD_RAM", 1.0f, 1.0f},
+    {RUN_PROGRAM, "RUN_PROGRAM", 1.0f, 1.0f},
+    {READ_SERIAL_EEPROM, "READ_SERIAL_EEPROM", 1.0f, 1.0f},
+    {WRITE_SERIAL_EEPROM, "WRITE_SERIAL_EEPROM", 6.5f, 6.5f},
+    {RAM_TEST, "RAM_TEST", 3.0f, 3.0f},
+};
+
+// The table's row of command `number`; nullptr for a number the host never sends.
+constexpr const PacketCommand* packetCommand(int number) {
+    for (const PacketCommand& c : kPacketCommands) {
+        if (c.number == number) return &c;
+    }
+    return nullptr;
+}
+
+// The acknowledge wait of a command of the table (its ordinary one).
+constexpr float ackWait(BOOT_COMMAND_TYPE command) {
+    const PacketCommand* c = packetCommand(command);
+    return c != nullptr ? c->ackWait : 0.0f;
+}
+
 inline constexpr std::uint8_t ACK = 0x06;
 inline constexpr std::uint8_t NAK = 0x15;
 
@@ -70,3 +112,18 @@ inline bool packetChecksumValid(const std::uint8_t* wire, int length) {
                           std::uint32_t(wire[2]) << 16 | std::uint32_t(wire[3]) << 24;
     return cksum + packetByteSum(wire, length) == 0;
 }
+
+// The answer to RAM_TEST, 40 bytes, field for field as the board sends it.
+struct TEST_STATUS {
+    std::int32_t test;    // not read by the host (quendar-sim: 1, the test ran)
+    std::int32_t result;  // number of failures
+    std::int32_t param1;  // test (pattern) type
+    std::int32_t param2;  // start address
+    std::int32_t param3;  // number of words tested
+    std::int32_t aux1;    // address of the fail buffer
+    std::int32_t aux2;    // number of words in the fail buffer
+    std::int32_t aux3;    // not read by the host (quendar-sim: the fail buffer's capacity)
+    std::int32_t aux4;    // not read by the host
+    std::int32_t spare1;
+};
+static_assert(sizeof(TEST_STATUS) == 40);

@@ -16,7 +16,7 @@ constexpr float kAnswerWait = 3.0f;
 
 // The shape every query shares: a bare packet, its acknowledge, the debug line whatever
 // came of it, then the answer bytes only after an ACK.
-std::int16_t query(std::int16_t command, std::uint8_t blockNum, std::uint32_t aux, float ackWait,
+std::int16_t query(BOOT_COMMAND_TYPE command, std::uint8_t blockNum, std::uint32_t aux,
                    void* answer, std::int16_t answerBytes, std::int16_t debug,
                    const char* debugLine) {
     PACKET pack{};
@@ -24,7 +24,7 @@ std::int16_t query(std::int16_t command, std::uint8_t blockNum, std::uint32_t au
     pack.head.command = std::int8_t(command);
     pack.head.blockNum = std::int8_t(blockNum);
     pack.head.aux = aux;
-    std::int16_t good = xmitPacket(&pack, ackWait, debug);
+    std::int16_t good = xmitPacket(&pack, ackWait(command), debug);
     if (debug > 0) platform::conPrintf("%s", debugLine);
     if (good) good = GetData(answer, answerBytes, kAnswerWait);
     return good;
@@ -47,7 +47,7 @@ void row(std::int16_t r, const char* fmt, ...) {
 }  // namespace
 
 std::int16_t GetStatus(void* buf, std::int16_t nBytes, std::int16_t debug) {
-    return query(GET_STATUS, 0, 0, 3.0f, buf, nBytes, debug, kBlockInfoLine);
+    return query(GET_STATUS, 0, 0, buf, nBytes, debug, kBlockInfoLine);
 }
 
 std::int16_t GetRAMtest(TEST_STATUS* test, std::int32_t addr, std::int16_t patt,
@@ -55,8 +55,7 @@ std::int16_t GetRAMtest(TEST_STATUS* test, std::int32_t addr, std::int16_t patt,
     AUX_WORD aux;
     aux.l = std::uint32_t(addr);
     aux.st.aux = std::uint16_t(nWords) & 0xFF;
-    return query(RAM_TEST, std::uint8_t(patt), aux.l, 3.0f, test, sizeof *test, debug,
-                 kBlockInfoLine);
+    return query(RAM_TEST, std::uint8_t(patt), aux.l, test, sizeof *test, debug, kBlockInfoLine);
 }
 
 std::int16_t GetDataBlock(std::int16_t cmd, void* buf, std::int16_t nWords, std::uint32_t address,
@@ -64,8 +63,8 @@ std::int16_t GetDataBlock(std::int16_t cmd, void* buf, std::int16_t nWords, std:
     char line[64];
     std::snprintf(line, sizeof line, "\nGet %d words from %08lx (3 sec timeout)...\n", int(nWords),
                   static_cast<unsigned long>(address));
-    return query(cmd, std::uint8_t(nWords), address, 1.0f, buf, std::int16_t(4 * nWords), debug,
-                 line);
+    return query(BOOT_COMMAND_TYPE(cmd), std::uint8_t(nWords), address, buf,
+                 std::int16_t(4 * nWords), debug, line);
 }
 
 void DisplayStatus(const OFP_STATUS* status, std::int16_t) {

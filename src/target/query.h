@@ -5,21 +5,7 @@
 #include <cstdint>
 
 #include "frame/records.h"
-
-// The answer to RAM_TEST, 40 bytes, kept as received.
-struct TEST_STATUS {
-    std::int32_t test;    // not read by the host
-    std::int32_t result;  // number of failures
-    std::int32_t param1;  // test (pattern) type
-    std::int32_t param2;  // start address
-    std::int32_t param3;  // number of words tested
-    std::int32_t aux1;    // address of the fail buffer
-    std::int32_t aux2;    // number of words in the fail buffer
-    std::int32_t aux3;    // not read by the host
-    std::int32_t aux4;    // not read by the host
-    std::int32_t spare1;
-};
-static_assert(sizeof(TEST_STATUS) == 40);
+#include "target/packet.h"
 
 // The RAM_TEST packet's aux: the start address in l, then the count over its top byte.
 union AUX_WORD {

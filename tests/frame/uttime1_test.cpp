@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/fake_clock.h"
 
 namespace {
@@ -51,6 +53,32 @@ TEST(DosGetTime, FoldsTheClockIntoADayWithHundredths) {
     _dos_gettime(&after);
     EXPECT_EQ(after.hour, 0);
     EXPECT_NEAR(TimeDiff(before, after), 0.2, 0.011);
+}
+
+TEST(WaitSince, SleepsOnlyTheTimeThatIsLeftAlsoAcrossMidnight) {
+    struct Case {
+        const char* name;
+        double startsAt;  // clock time of the start reading
+        double before;    // seconds already gone when the wait is called
+        float seconds;
+        double slept;
+    } cases[] = {
+        {"whole wait", 500.0, 0.0, 0.2f, 0.2},
+        {"part gone", 500.0, 0.15, 0.2f, 0.05},
+        {"already over", 500.0, 0.3, 0.2f, 0.0},
+        {"across midnight", 86400.0 - 0.1, 0.0, 0.2f, 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeClock clk(c.startsAt);
+        _dostime_t start{};
+        _dos_gettime(&start);
+        clk.advance(c.before);
+        _dostime_t ended = wait_since(start, c.seconds);
+        EXPECT_NEAR(clk.waited(), c.slept, 0.011);
+        EXPECT_GE(TimeDiff(start, ended), c.seconds);
+        EXPECT_LT(TimeDiff(start, ended), std::max<double>(c.seconds, c.before) + 0.011);
+    }
 }
 
 }  // namespace

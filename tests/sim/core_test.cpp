@@ -309,7 +309,7 @@ TEST(SimSession, RamTestReportsItsFailuresAndFillsTheFailBuffer) {
     h.wakeUp();
     Bytes got = h.read(RAM_TEST, 3, 4u << 24 | 0x123456);
     ASSERT_EQ(got.size(), 41u);
-    RamTestAnswer r;
+    TEST_STATUS r;
     std::memcpy(&r, got.data() + 1, sizeof r);
     EXPECT_EQ(r.result, 3);
     EXPECT_EQ(r.param1, 3);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/fatal.h"
 #include "link/comm.h"
 
 namespace test {
@@ -25,12 +26,13 @@ std::uint32_t SentPacket::dataWord(int i) const {
     return word(&wire[kPacketHeadBytes + 4 * i]);
 }
 
-FakeLink::FakeLink() : outer_(installed) {
+FakeLink::FakeLink() : outer_(installed), outerRelease_(setFatalRelease([] { Reset_IO(0); })) {
     installed = this;
 }
 
 FakeLink::~FakeLink() {
     installed = outer_;
+    setFatalRelease(outerRelease_);
 }
 
 FakeLink& fakeLink() {
@@ -124,8 +126,8 @@ void PutData(const void* buf, std::int16_t nBytes) {
 }
 
 void Reset_IO(std::int16_t) {
-    // The reader's fatal end calls this just before the process ends; say so where a death
-    // test can see it.
+    // A fatal end calls this just before the process ends; say so where a death test can
+    // see it.
     std::fprintf(stderr, "[link released]\n");
     std::fflush(stderr);
     ++test::fakeLink().resets;

@@ -1,7 +1,8 @@
-// A scripted target behind the link facade (GetData, PutData, Reset_IO of link/comm.h), for
-// tests of the packet exchange, the queries and the transfers without a serial line. It
-// keeps its own time: an answer byte arrives `delay` seconds after its packet went out, and
-// a read that runs out of bytes moves the time on by its whole wait.
+// A scripted target behind the link facade (GetData, PutData, Reset_IO of link/comm.h; the
+// last is the fatal end's release while a fake lives), for tests of the packet exchange, the
+// queries and the transfers without a serial line. It keeps its own time: an answer byte
+// arrives `delay` seconds after its packet went out, and a read that runs out of bytes moves
+// the time on by its whole wait.
 //
 //   test::FakeLink link;                      // installed while it lives
 //   link.status.width = 4;                    // GET_STATUS answers with this record
@@ -15,6 +16,7 @@
 #include <map>
 #include <vector>
 
+#include "frame/fatal.h"
 #include "frame/records.h"
 #include "target/packet.h"
 #include "target/query.h"
@@ -77,7 +79,8 @@ class FakeLink {
         double at;
     };
     std::deque<Pending> rx_;
-    FakeLink* outer_;  // the link installed before this one, back when this one goes
+    FakeLink* outer_;            // the link installed before this one, back when this one goes
+    FatalRelease outerRelease_;  // the fatal end's release before this link registered its own
 };
 
 // The installed link: the one constructed last that still lives.

@@ -1,10 +1,12 @@
-// Program image files for the tests: sections written with the image writer into a
-// directory of the test's own.
+// Program image files for the tests: sections written with the image writer (into a
+// test::TempDir, which comes with this header).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/temp_files.h"
 
 namespace test {
 
@@ -20,20 +22,5 @@ std::vector<Section> burnImage(std::uint32_t programWords);
 // Writes the sections as hex text or raw bytes, then a zero size unless endMark is false.
 void writeImage(const std::string& path, const std::vector<Section>& sections, bool hex,
                 bool endMark = true);
-// Writes `text` to `path` as it is.
-void writeText(const std::string& path, const std::string& text);
-
-// A fresh directory, removed with its files when the object goes.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  private:
-    std::string dir_;
-};
 
 }  // namespace test

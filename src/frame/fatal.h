@@ -1,0 +1,19 @@
+// The one way the program ends on a fatal error: the message written out, what was registered
+// released (the link), the terminal restored, the exit status given.
+#pragma once
+
+// Releases what must not outlive the process (the link registers its close when it opens).
+using FatalRelease = void (*)();
+// Ends the process with a status once message and release are done; must not return.
+using FatalExit = void (*)(int status);
+
+// Registers `release` for the fatal end (nullptr: nothing to release); returns the one before.
+FatalRelease setFatalRelease(FatalRelease release);
+// Replaces how the fatal end ends the process (tests and fuzz targets throw or record instead;
+// nullptr: std::exit again); returns the one before. A replacement that returns is followed by
+// std::exit, so the fatal end never returns.
+FatalExit setFatalExit(FatalExit exitWith);
+// Writes `message` to standard output as it is (nothing added; "" writes nothing) and pushes
+// it out, runs the registered release, then ends with `status`: std::exit, whose console
+// handler restores the terminal.
+[[noreturn]] void fatalEnd(int status, const char* message);

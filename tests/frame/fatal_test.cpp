@@ -1,0 +1,93 @@
+// The fatal end: the message out, then the release, then the end with the status.
+#include "frame/fatal.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/fake_terminal.h"
+
+namespace {
+
+struct Ended {
+    int status;
+};
+
+[[noreturn]] void throwEnded(int status) {
+    throw Ended{status};
+}
+
+// What the console held when the release ran, and how often it ran.
+test::FakeTerminal* console = nullptr;
+std::string outAtRelease;
+int releases = 0;
+
+void recordRelease() {
+    outAtRelease = console->out();
+    ++releases;
+}
+
+class FatalEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        console = &term;
+        releases = 0;
+        outAtRelease.clear();
+        beforeRelease = setFatalRelease(recordRelease);
+        beforeExit = setFatalExit(throwEnded);
+    }
+    void TearDown() override {
+        setFatalRelease(beforeRelease);
+        setFatalExit(beforeExit);
+        console = nullptr;
+    }
+    test::FakeTerminal term;
+    FatalRelease beforeRelease = nullptr;
+    FatalExit beforeExit = nullptr;
+};
+
+TEST_F(FatalEnd, WritesTheMessageReleasesThenEndsWithItsStatus) {
+    struct Case {
+        int status;
+        const char* message;
+    } cases[] = {
+        {1, "Unexpected EOF in config file\n* end\n"},
+        {255, "Error - unexpected end of file -1 .\n"},
+        {1, ""},  // Esc in the handshake says nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        term.clearOutput();
+        releases = 0;
+        try {
+            fatalEnd(c.status, c.message);
+        } catch (const Ended& e) {
+            EXPECT_EQ(e.status, c.status);
+        }
+        EXPECT_EQ(releases, 1);
+        EXPECT_EQ(outAtRelease, c.message);  // out before the link goes
+        EXPECT_EQ(term.out(), c.message);
+    }
+}
+
+// The real end, with the real standard output (into standard error, where the test looks).
+void endForReal(int status, const char* message) {
+    platform::setTerminal(nullptr);
+    dup2(2, 1);
+    fatalEnd(status, message);
+}
+
+void returns(int) {}
+
+TEST_F(FatalEnd, EndsTheProcessAlsoWhenAReplacementReturns) {
+    setFatalRelease(nullptr);
+    setFatalExit(nullptr);
+    EXPECT_EXIT(endForReal(255, "Error - not a hex pair: 0x47 0x30 ."),
+                ::testing::ExitedWithCode(255), "^Error - not a hex pair: 0x47 0x30 \\.$");
+    setFatalExit(returns);
+    EXPECT_EXIT(endForReal(1, "No serial line known\n"), ::testing::ExitedWithCode(1),
+                "^No serial line known\n$");
+}
+
+}  // namespace

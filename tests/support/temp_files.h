@@ -1,0 +1,27 @@
+// Files for the tests: a directory of the test's own and whole files written or read at once.
+#pragma once
+
+#include <string>
+
+namespace test {
+
+// Writes `text` to `path` as it is.
+void writeText(const std::string& path, const std::string& text);
+// The whole file at `path`, byte for byte; throws when it cannot be read.
+std::string readText(const std::string& path);
+
+// A fresh directory, removed with its files when the object goes.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& path() const { return dir_; }
+
+  private:
+    std::string dir_;
+};
+
+}  // namespace test
