@@ -83,8 +83,9 @@ void returns(int) {}
 TEST_F(FatalEnd, EndsTheProcessAlsoWhenAReplacementReturns) {
     setFatalRelease(nullptr);
     setFatalExit(nullptr);
+    // The console ends a last line left open when the program ends.
     EXPECT_EXIT(endForReal(255, "Error - not a hex pair: 0x47 0x30 ."),
-                ::testing::ExitedWithCode(255), "^Error - not a hex pair: 0x47 0x30 \\.$");
+                ::testing::ExitedWithCode(255), "^Error - not a hex pair: 0x47 0x30 \\.\n$");
     setFatalExit(returns);
     EXPECT_EXIT(endForReal(1, "No serial line known\n"), ::testing::ExitedWithCode(1),
                 "^No serial line known\n$");
