@@ -54,23 +54,45 @@ void fileNote(char* note, const char* what, const char* fileName, int error) {
     std::snprintf(note, kNoteSize, "%s %s: %s", what, fileName, std::strerror(error));
 }
 
-// Sends every chunk of the open file `in`; false when a packet went unacknowledged.
+// The packet of the chunk of `n` bytes in st.dataBuf, from file address st.tempAddress to the
+// word at st.depositAddress. A chunk that begins or ends inside a word (a file of another
+// tool) takes the rest of that word from the target first, so that every packet holds whole
+// words and each byte lands at its place in its word. `lead`: the chunk's bytes before it in
+// its first word. False when such a read went unanswered.
+bool fillPacket(LOOP_STATE& st, PACKET& pack, std::int16_t n, std::int16_t width, int& lead) {
+    lead = static_cast<int>(static_cast<std::uint32_t>(st.tempAddress) & 3u);
+    const int total = lead + n;
+    const int tail = (4 - total % 4) % 4;
+    const int lastWord = (total + tail) / 4 - 1;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(pack.data);
+    const auto first = static_cast<std::uint32_t>(st.depositAddress);
+    if (lead > 0 && !GetDataBlock(READ_MEMORY, bytes, 1, first, st.diagLevel)) return false;
+    if (tail > 0 && (lastWord > 0 || lead == 0) &&
+        !GetDataBlock(READ_MEMORY, bytes + 4 * lastWord, 1,
+                      first + static_cast<std::uint32_t>(lastWord) * wordSpan(width), st.diagLevel))
+        return false;
+    std::memcpy(bytes + lead, st.dataBuf, static_cast<std::size_t>(n));
+    pack.head.length = static_cast<std::int16_t>(total + tail + kPacketHeadBytes);
+    return true;
+}
+
+// Sends every chunk of the open file `in`; false when an exchange with the target failed.
 bool sendChunks(LOOP_STATE& st, std::FILE* in) {
     PACKET pack{};
     pack.head.command = WRITE_MEMORY;
     pack.head.blockNum = 0;
-    auto* chunk = reinterpret_cast<std::uint8_t*>(pack.data);
     std::int16_t n = 0;
-    getLink(in, &st.tempAddress, &n, chunk, kChunkBytes, 1, st.diagLevel);
+    getLink(in, &st.tempAddress, &n, st.dataBuf, kChunkBytes, 1, st.diagLevel);
     st.depositAddress = targetAddress(st, st.tempAddress);
     std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.depositAddress));
     while (n > 0) {
-        pack.head.length = static_cast<std::int16_t>(n + kPacketHeadBytes);
+        int lead = 0;
+        if (!fillPacket(st, pack, n, width, lead)) return false;
         pack.head.aux = static_cast<std::uint32_t>(st.depositAddress);
         if (!xmitPacket(&pack, ackWait(WRITE_MEMORY), st.diagLevel)) return false;
-        st.depositAddress = plus(st.depositAddress, n / width);
+        st.depositAddress = plus(st.depositAddress, (lead + n) / width);
         st.tempAddress = plus(st.tempAddress, n);
-        getLink(in, &st.data, &n, chunk, kChunkBytes, 0, st.diagLevel);
+        getLink(in, &st.data, &n, st.dataBuf, kChunkBytes, 0, st.diagLevel);
         if (n > 0 && st.data != st.tempAddress) {  // the file jumps
             st.tempAddress = st.data;
             st.depositAddress = targetAddress(st, st.tempAddress);

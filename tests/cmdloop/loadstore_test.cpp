@@ -205,6 +205,31 @@ TEST_F(LoadStore, LoadFollowsChunksJumpsAndTheAlignedOffset) {
     }
 }
 
+TEST_F(LoadStore, BytesThatBeginOrEndInsideAWordKeepTheRestOfIt) {
+    // Six bytes at file addresses 0x101..0x106: the last three of word 0x40 and the first
+    // three of word 0x41 (offset 0x1000); then one byte at 0x20A, inside word 0x82.
+    test::writeText(path("odd.hex"), ":06010100A1A2A3A4A5A6B5\n:01020A00EEFF\n");
+    link.memory[0x1040] = 0xDDCCBBAA;
+    link.memory[0x1041] = 0x44332211;
+    link.memory[0x1082] = 0x88776655;
+    run({"LM " + path("odd.hex") + " 1000", "\ak"});
+    const std::vector<test::SentPacket> reads = sent(READ_MEMORY);
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(reads[0].aux(), 0x1040u);
+    EXPECT_EQ(reads[1].aux(), 0x1041u);
+    EXPECT_EQ(reads[2].aux(), 0x1082u);  // one read for a byte inside one word
+    const std::vector<test::SentPacket> writes = sent(WRITE_MEMORY);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].aux(), 0x1040u);
+    ASSERT_EQ(writes[0].dataBytes(), 8);
+    EXPECT_EQ(writes[0].dataWord(0), 0xA3A2A1AAu);
+    EXPECT_EQ(writes[0].dataWord(1), 0x44A6A5A4u);
+    EXPECT_EQ(writes[1].aux(), 0x1082u);
+    ASSERT_EQ(writes[1].dataBytes(), 4);
+    EXPECT_EQ(writes[1].dataWord(0), 0x88EE6655u);
+    EXPECT_EQ(term.atKey[0][21], std::string(10, ' ') + "Load memory complete");
+}
+
 TEST_F(LoadStore, LoadTellsWhatFailed) {
     test::writeText(path("empty.hex"), "just text\n:00000001FF\n");
     test::writeText(
