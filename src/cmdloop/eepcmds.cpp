@@ -218,10 +218,9 @@ void showEepBlocksParams(LOOP_STATE& st) {
     const EEP_BLKS& list = *st.eepBlks;
     for (int i = 0; i < list.numEepBlks; ++i) {
         const EEP_BLOCK& blk = list.eepBlock[i];
-        std::snprintf(st.pbuffer, sizeof st.pbuffer, "   %2d    %06lX   %4d   %-8s   %4s", blk.num,
-                      static_cast<unsigned long>(static_cast<std::uint32_t>(blk.start)), blk.size,
-                      eepTypes[blk.type == 1 ? 1 : 0], blk.ext);
-        print(st.pbuffer, static_cast<std::int16_t>(7 + i), 0, 7);
+        printFormatted(static_cast<std::int16_t>(7 + i), 0, 7, "   %2d    %06lX   %4d   %-8s   %4s",
+                       blk.num, static_cast<unsigned long>(static_cast<std::uint32_t>(blk.start)),
+                       blk.size, eepTypes[blk.type == 1 ? 1 : 0], blk.ext);
     }
     st.printRow = 0;
     st.printColumn = 0;
