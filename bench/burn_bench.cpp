@@ -9,11 +9,9 @@
 //   bench_burn [--words N] [--burn-ms N]     (defaults: 65536 words, 2 ms)
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,12 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "frame/args.h"
 #include "link/comm.h"
 #include "ofpwrite.h"
@@ -38,25 +34,13 @@ extern char** environ;
 
 namespace {
 
-double now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
+using bench::cpuSeconds;
+using bench::now;
 
-double cpuSeconds() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-std::vector<pid_t> runningSims;  // stopped on the way out, whichever way that is
+constexpr const char* kProgram = "bench_burn";
 
 [[noreturn]] void fail(const std::string& why) {
-    std::fprintf(stderr, "bench_burn: %s\n", why.c_str());
-    for (pid_t pid : runningSims) kill(pid, SIGTERM);
-    std::exit(1);
+    bench::fail(kProgram, why);
 }
 
 // Five sections, the fifth the program of `words` words; returns the program's words too.
@@ -83,52 +67,18 @@ std::vector<std::uint32_t> writeImage(const std::string& path, std::uint32_t wor
     return program;
 }
 
-struct Sim {
-    qsim::SimProcess proc;
-    std::string trace;
-    Sim(const std::string& dir, std::vector<std::string> options) : trace(dir + "/trace.txt") {
-        options.insert(options.begin(), {"--trace", trace});
-        std::string err;
-        if (!qsim::startSim(QUENDAR_SIM_BIN, options, proc, err)) fail("quendar-sim: " + err);
-        runningSims.push_back(proc.pid);
-    }
-    ~Sim() {
-        std::erase(runningSims, proc.pid);
-        qsim::stopSim(proc, SIGTERM);
-    }
+struct Sim : bench::Sim {
+    Sim(const std::string& dir, std::vector<std::string> options)
+        : bench::Sim(kProgram, QUENDAR_SIM_BIN, dir, std::move(options)) {}
 };
 
-// Opens the link in-process as quendar does (handshake included).
 void connect(const Sim& sim, const std::string& dir) {
-    ARGS args{};
-    std::snprintf(args.confFile, sizeof args.confFile, "%s/none.cnf", dir.c_str());
-    std::snprintf(args.lineDevice, sizeof args.lineDevice, "%s", sim.proc.path.c_str());
-    args.QUIET = 1;
-    args.debug = -1;
-    if (Init_IO(&args) != 1) fail("no handshake with quendar-sim");
+    bench::connect(kProgram, sim, dir);
 }
 
-// Bytes both ways of the burn packets in the trace: what the board received and answered.
+// Bytes both ways of the burn packets in the trace.
 long long burnLineBytes(const std::string& tracePath, int& packets) {
-    std::ifstream in(tracePath);
-    std::string line;
-    std::vector<int> burnNumbers;
-    long long bytes = 0;
-    packets = 0;
-    const std::regex rx("^rx ([0-9]+) BURN_[A-Z]+\\([0-9]+\\) len=([0-9]+)");
-    const std::regex tx("^tx ([0-9]+) bytes=([0-9A-F]*)");
-    std::smatch m;
-    while (std::getline(in, line)) {
-        if (std::regex_search(line, m, rx)) {
-            burnNumbers.push_back(std::stoi(m[1]));
-            bytes += std::stoll(m[2]);
-            ++packets;
-        } else if (std::regex_search(line, m, tx) && !burnNumbers.empty() &&
-                   std::stoi(m[1]) == burnNumbers.back()) {
-            bytes += std::ssize(m[2].str()) / 2;
-        }
-    }
-    return bytes;
+    return bench::lineBytes(tracePath, "BURN_[A-Z]+", packets);
 }
 
 struct BurnTiming {

@@ -1,6 +1,8 @@
 // The loop's frame: its start, the turns of the two phases, and its end.
 #include "cmdloop/cmdloop.h"
 
+#include <cstdio>
+
 #include "cmdloop/commands.h"
 #include "cmdloop/handlers.h"
 #include "cmdloop/input.h"
@@ -48,8 +50,10 @@ void turn(LOOP_STATE& st) {
 std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchFile,
                      OFP_STATUS* status, MEM_MAP* mem, EEP_BLKS* eepBlks, FILE_NAMES* fn,
                      FILE_NAMES* cm, std::int16_t diag) {
-    static_cast<void>(batch);  // the start-up batch comes with the batch commands
-    static_cast<void>(batchFile);
+    if (diag >= 0) {  // the start-up diagnostics stay readable until a key
+        platform::conPrintf("\nPress any key to continue\n");
+        waitKey();
+    }
     int rows = 0;
     int cols = 0;
     if (!platform::screenTakeOver(rows, cols)) {
@@ -68,11 +72,13 @@ std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchF
     st.diagLevel = -1;
     st.examineCount = 1;
     resetInput();
-
-    if (diag >= 0) {
-        platform::conPrintf("\nPress any key to continue\n");
-        waitKey();
+    if (batch == 1) {
+        // The first command the loop reads is BA with the file name behind it.
+        std::snprintf(input_data, sizeof input_data, "dummy BA %s", batchFile);
+        char dummy[sizeof st.comm];
+        getInput("", dummy, 3);
     }
+
     drawHeading(st);
     while (!st.done) turn(st);
 

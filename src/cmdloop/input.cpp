@@ -6,6 +6,7 @@
 
 #include "frame/screenio.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 
 char input_data[kInputLineSize];
 
@@ -30,6 +31,12 @@ bool readInputLine(const char* display, std::int16_t row) {
         input_data[0] = '\0';
         inputEnded = true;
         return false;
+    }
+    // A line that ran past its row was echoed by the terminal over rows the screen model
+    // never drew (and a long one scrolled it): draw the whole screen again.
+    if (std::strlen(display) + std::strlen(input_data) >= platform::kScreenCols) {
+        platform::screenChanged();
+        platform::screenRefresh();
     }
     return true;
 }

@@ -1,6 +1,8 @@
 // The start-up handshake that catches the target's boot loader.
 #include "link/hshak.h"
 
+#include <unistd.h>
+
 #include "frame/fatal.h"
 #include "frame/uttime1.h"
 #include "link/io.h"
@@ -13,6 +15,13 @@ constexpr char kPattern[] = {'C', 'X', 'C', 'X', 'C'};
 constexpr char kAck = 0x06;
 constexpr float kTimeout = 10.0f;
 constexpr float kSpacing = 0.1f;
+
+// Esc can only come from someone at a keyboard. Keys read from a pipe or a file are the
+// commands of an unattended session, which the loop must still get whole.
+bool operatorAtKeys() {
+    const int fd = platform::keyFd();
+    return fd < 0 || isatty(fd) != 0;
+}
 
 }  // namespace
 
@@ -27,7 +36,7 @@ std::int16_t Send_startup_bytes(const COM_PORT_TYPE* port, std::int16_t debug) {
     char answer = 0;
     bool acked = false;
     do {
-        if (platform::keyWaiting()) {
+        if (operatorAtKeys() && platform::keyWaiting()) {
             platform::Key k = platform::readKey();
             if (!k.extended && k.code == platform::kEscKey) fatalEnd(1, "");
         }

@@ -237,3 +237,19 @@ TEST(LoopTerminal, ASmallerTerminalIsRefusedWithBothSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoopTest, AStartUpBatchFileIsTheFirstCommand) {
+    term.addKey('k');
+    term.endInput();
+    cmdLoop(kHeading, 1, "start.bat", &status, &args.mem, &args.eepBlks, &args.fNames,
+            &args.comments, -1);
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][21],
+              std::string(20, ' ') + "BA is not in this version.  Press any key to continue");
+    EXPECT_EQ(term.atKey[0][3], "");    // no prompt: BA and its file came from the line
+    EXPECT_EQ(term.atLine.size(), 1u);  // the file name was not taken as a command
+}
+
+}  // namespace

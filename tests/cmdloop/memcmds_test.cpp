@@ -5,6 +5,7 @@
 #include "cmdloop/display.h"
 #include "frame/screenio.h"
 #include "loop_fixture.h"
+#include "support/fake_clock.h"
 #include "target/packet.h"
 
 namespace {
@@ -180,6 +181,35 @@ TEST(DisplayData, SixtyFourWordsFillRowsFiveToTwenty) {
               "  FFFFFC: F0 F1 F2 F3  F4 F5 F6 F7  F8 F9 FA FB  FC FD FE FF  ................");
     EXPECT_EQ(term.rowText(21), "stale");
     EXPECT_EQ(term.rowText(4), "stale");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CheckRepeat, OffDoesNothingOnRepeatsUntilAKeyStopsIt) {
+    test::FakeClock clock(0.0);
+    test::FakeTerminal term;
+    term.addKey('s', false, 1.0);  // pressed a second from now
+    term.endInput();
+    std::uint16_t repeat = 0;
+    checkRepeat(&repeat);
+    EXPECT_EQ(term.rowText(22), "");
+    EXPECT_EQ(clock.waits(), 0);
+
+    repeat = 1;
+    checkRepeat(&repeat);
+    EXPECT_EQ(repeat, 1);
+    EXPECT_EQ(term.rowText(22), std::string(23, ' ') + "Press any key to STOP Repeating Action");
+    EXPECT_EQ(term.attr(22, 23), 0x70);
+    EXPECT_EQ(clock.waits(), 1);  // a pause between passes that sleeps
+
+    clock.set(1.0);
+    checkRepeat(&repeat);
+    EXPECT_EQ(repeat, 0);
+    EXPECT_EQ(term.rowText(22), "");
+    EXPECT_EQ(term.attr(22, 23), 7);
+    EXPECT_EQ(term.pending(), 1u);  // the key was read, only the end is left
 }
 
 }  // namespace

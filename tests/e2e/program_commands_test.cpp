@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
-#include "frame/startup.h"
-#include "support/images.h"
+#include "loop_session.h"
 
 namespace {
 
@@ -22,54 +20,7 @@ constexpr std::uint32_t kCodeAddr = 0x401000;  // where the simulated board stor
 constexpr std::uint32_t kProgramWords = 300;   // burnt as 3 packets, verified as 3 blocks
 constexpr std::uint32_t kSpoil = 0x00010000;
 
-// A screen as capture-pane shows it: 25 rows, trailing blanks dropped.
-class Screen {
-  public:
-    Screen() {
-        char heading[kHeadingSize];
-        buildHeading(heading, "QUENDAR            ");
-        at(0, 10, heading);
-    }
-    // Writes `text` from column `col` of row `r`, as the screen routines do (nothing past 79).
-    Screen& at(int r, int col, const std::string& text) {
-        std::string& row = rows_[std::size_t(r)];
-        if (row.size() < std::size_t(col) + text.size())
-            row.resize(std::size_t(col) + text.size(), ' ');
-        row.replace(std::size_t(col), text.size(), text);
-        if (row.size() > 80) row.resize(80);
-        return *this;
-    }
-    // The command prompt with what was typed behind it.
-    Screen& prompt(const std::string& typed = "") {
-        rows_[3].clear();
-        return at(3, 0, "Enter Command : " + typed);
-    }
-    std::string text() const {
-        std::string s;
-        for (std::string row : rows_) {
-            while (!row.empty() && row.back() == ' ') row.pop_back();
-            s += row + "\n";
-        }
-        return s;
-    }
-
-  private:
-    std::string rows_[25];
-};
-
-// Each line of the captured pane, trailing blanks dropped, exactly 25 of them.
-std::string normalised(const std::string& capture) {
-    std::istringstream in(capture);
-    std::string line, s;
-    int n = 0;
-    while (n < 25 && std::getline(in, line)) {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        s += line + "\n";
-        ++n;
-    }
-    for (; n < 25; ++n) s += "\n";
-    return s;
-}
+using e2e::Screen;
 
 // The status screen of the simulated board without a program (rows 5 to 15).
 Screen& statusRows(Screen& s) {
@@ -93,41 +44,14 @@ std::string hex(const char* fmt, std::uint32_t a, std::uint32_t b = 0, std::uint
     return buf;
 }
 
-class ProgramCommands : public ::testing::Test {
+class ProgramCommands : public e2e::LoopSession {
   protected:
     void SetUp() override {
-        if (e2e::runProgram({"tmux", "-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
+        LoopSession::SetUp();
+        if (IsSkipped()) return;
         image = test::burnImage(kProgramWords);
         test::writeImage(dir.path("p.ser"), image, true);
         test::writeImage(dir.path("p.bin"), image, false);
-    }
-    // Starts the board with `options` and quendar on it, in the test's directory, and waits
-    // for the first command prompt.
-    void start(const std::vector<std::string>& options = {}) {
-        sim = std::make_unique<e2e::Sim>(dir.path(""), options);
-        ASSERT_TRUE(sim->ok()) << sim->error();
-        const std::string command = "cd '" + dir.path("") + "' && '" + e2e::quendarPath() + "' -l" +
-                                    sim->line() + "; echo exit=$?; sleep 600";
-        ASSERT_TRUE(term.start(command));
-        ASSERT_TRUE(term.waitFor("Enter Command :", 15)) << term.screen();
-    }
-    // Types `line` and Enter at the prompt.
-    void type(const std::string& line) {
-        term.keys(line);
-        term.keys("Enter");
-    }
-    void key() { term.keys("x"); }
-    // Waits until the terminal shows `expected`, at most `timeoutSec`; the screen as it then
-    // stands.
-    std::string screenOnceIt(const Screen& expected, double timeoutSec = 15) {
-        const std::string want = expected.text();
-        std::string got;
-        for (int i = 0; i < int(timeoutSec * 20); ++i) {
-            got = normalised(term.screen());
-            if (got == want) break;
-            usleep(50 * 1000);
-        }
-        return got;
     }
     // A copy of the image with `n` program words spoiled, from word `first` on.
     std::string spoiled(const std::string& name, std::uint32_t first, std::uint32_t n) {
@@ -141,23 +65,8 @@ class ProgramCommands : public ::testing::Test {
         const std::uint32_t w = image[4].words[i];
         return hex("%06X    %08X %08X", kCodeAddr + i, w ^ kSpoil, w);
     }
-    std::vector<int> commands() const {
-        std::vector<int> c;
-        for (const e2e::Received& r : sim->received()) c.push_back(r.command);
-        return c;
-    }
-
-    test::TempDir dir;
-    e2e::Tmux term{dir.path("")};
-    std::unique_ptr<e2e::Sim> sim;
     std::vector<test::Section> image;
 };
-
-#define EXPECT_SCREEN(expected)                       \
-    do {                                              \
-        const Screen want_ = (expected);              \
-        EXPECT_EQ(screenOnceIt(want_), want_.text()); \
-    } while (0)
 
 TEST_F(ProgramCommands, StatusDisplay) {
     start();

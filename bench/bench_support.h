@@ -1,0 +1,103 @@
+// Pieces every benchmark against quendar-sim uses: the clocks, a simulator of the
+// benchmark's own that is stopped on every way out, the link opened as quendar opens it, and
+// the line bytes of the packets a trace shows.
+#pragma once
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "frame/args.h"
+#include "link/comm.h"
+#include "sim/client/simclient.h"
+
+namespace bench {
+
+inline double now() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+inline double cpuSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The simulators still running, stopped by fail().
+inline std::vector<pid_t>& runningSims() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+// Ends the benchmark with `why` on standard error, stopping the simulators.
+[[noreturn]] inline void fail(const char* program, const std::string& why) {
+    std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+    for (pid_t pid : runningSims()) kill(pid, SIGTERM);
+    std::exit(1);
+}
+
+// A quendar-sim with `options` and a trace in `dir`, stopped when it goes.
+struct Sim {
+    qsim::SimProcess proc;
+    std::string trace;
+    Sim(const char* program, const char* simPath, const std::string& dir,
+        std::vector<std::string> options)
+        : trace(dir + "/trace.txt") {
+        options.insert(options.begin(), {"--trace", trace});
+        std::string err;
+        if (!qsim::startSim(simPath, options, proc, err)) fail(program, "quendar-sim: " + err);
+        runningSims().push_back(proc.pid);
+    }
+    ~Sim() {
+        std::erase(runningSims(), proc.pid);
+        qsim::stopSim(proc, SIGTERM);
+    }
+};
+
+// Opens the link in-process as quendar does (handshake included).
+inline void connect(const char* program, const Sim& sim, const std::string& dir) {
+    ARGS args{};
+    std::snprintf(args.confFile, sizeof args.confFile, "%s/none.cnf", dir.c_str());
+    std::snprintf(args.lineDevice, sizeof args.lineDevice, "%s", sim.proc.path.c_str());
+    args.QUIET = 1;
+    args.debug = -1;
+    if (Init_IO(&args) != 1) fail(program, "no handshake with quendar-sim");
+}
+
+// Bytes both ways of the packets in the trace whose command name matches `commands` (a
+// regular expression): what the board received and what it answered. Counts them in packets.
+inline long long lineBytes(const std::string& tracePath, const std::string& commands,
+                           int& packets) {
+    std::ifstream in(tracePath);
+    std::string line;
+    std::vector<int> numbers;
+    long long bytes = 0;
+    packets = 0;
+    const std::regex rx("^rx ([0-9]+) (" + commands + ")\\([0-9]+\\) len=([0-9]+)");
+    const std::regex tx("^tx ([0-9]+) bytes=([0-9A-F]*)");
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_search(line, m, rx)) {
+            numbers.push_back(std::stoi(m[1]));
+            bytes += std::stoll(m[3]);
+            ++packets;
+        } else if (std::regex_search(line, m, tx) && !numbers.empty() &&
+                   std::stoi(m[1]) == numbers.back()) {
+            bytes += std::ssize(m[2].str()) / 2;
+        }
+    }
+    return bytes;
+}
+
+}  // namespace bench

@@ -1,0 +1,294 @@
+// The loop's own commands and its memory commands as an operator sees them: the real quendar
+// in tmux against quendar-sim, whole screens compared; every failure of RM, WM and FM under
+// the board's faults with the loop usable after it; typed input that must not overrun; the
+// loop run unattended from a pipe.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "loop_session.h"
+
+namespace {
+
+using e2e::Screen;
+
+const char* const kHelpRows[] = {
+    "Command Meaning                         Command Meaning",
+    "----------------------------            ----------------------------",
+    "RM      Read memory                     ES      Save EEPROM blocks to file",
+    "WM      Write memory                    SB      Show EEPROM blocks",
+    "RS      Read serial EEPROM              SF      Set display format",
+    "WS      Write serial EEPROM             DS      Display status",
+    "BO      Boot default OFP                BA      Execute batch file",
+    "RU      Run program                     MB      Execute batch file (n times)",
+    "BU      Burn EEPROM                     WT      Wait (n secs)",
+    "VE      Verify EEPROM burn              PA      Pause (for key)",
+    "ER      Erase EEPROM                    CL      Clear screen",
+    "BS      Burn EEPROM block               DT      Display text",
+    "SS      Save EEPROM block               DR      Display reverse text",
+    "EA      Add EEPROM block                HE      Display help message",
+    "ED      Delete EEPROM block             QU      Quit",
+};
+
+// A data row of RM: address, data column and, from column 62, the characters.
+std::string dataRow(const std::string& address, const std::string& data, const std::string& chars) {
+    std::string row = "  " + address + ": " + data;
+    row.resize(62, ' ');
+    return row + chars;
+}
+
+class LoopCommands : public e2e::LoopSession {};
+
+TEST_F(LoopCommands, HelpAtLevelMinusOne) {
+    start();
+    type("he");
+    Screen s;
+    s.prompt();
+    for (int i = 0; i < 15; ++i) s.at(5 + i, 0, kHelpRows[i]);
+    EXPECT_SCREEN(s);
+}
+
+TEST_F(LoopCommands, HelpAtLevelZeroOverTwoScreens) {
+    start();
+    type("DL 0");
+    EXPECT_SCREEN(Screen().prompt("DL 0"));  // level 0: a key first, then the redraw
+    key();
+    EXPECT_SCREEN(Screen().prompt());
+    type("HE");
+    Screen first;
+    first.prompt("HE")
+        .at(5, 0, "Command Meaning                         Command Meaning")
+        .at(6, 0, "----------------------------            ----------------------------")
+        .at(21, 20, "Press any key to continue (Q to quit)");
+    const char* const left[] = {"RM      Read memory",        "WM      Write memory",
+                                "RS      Read serial EEPROM", "WS      Write serial EEPROM",
+                                "BO      Boot default OFP",   "RU      Run program",
+                                "BU      Burn EEPROM",        "VE      Verify EEPROM burn",
+                                "ER      Erase EEPROM",       "RT      Run RAM test",
+                                "MA      Add memory block",   "MC      Clear all memory blocks",
+                                "MD      Delete memory block"};
+    const char* const right[] = {"ML      List memory blocks",
+                                 "MS      Save memory blocks",
+                                 "FM      Fill memory",
+                                 "LM      Load memory",
+                                 "SM      Store memory",
+                                 "BS      Burn EEPROM block",
+                                 "SS      Save EEPROM block",
+                                 "EA      Add EEPROM block",
+                                 "EC      Clear all EEPROM blocks",
+                                 "ED      Delete EEPROM block",
+                                 "ES      Save EEPROM blocks to file",
+                                 "SB      Show EEPROM blocks",
+                                 "SF      Set display format"};
+    for (int i = 0; i < 13; ++i) first.at(7 + i, 0, left[i]).at(7 + i, 40, right[i]);
+    EXPECT_SCREEN(first);
+    key();
+    Screen second;
+    second.prompt("HE").at(5, 0, "Command Meaning").at(6, 0, "----------------------------");
+    const char* const rest[] = {"DS      Display status",
+                                "BA      Execute batch file",
+                                "MB      Execute batch file (n times)",
+                                "**      Comment line in batch file",
+                                "WT      Wait (n secs)",
+                                "PA      Pause (for key)",
+                                "CL      Clear screen",
+                                "DT      Display text",
+                                "DR      Display reverse text",
+                                "DL      Set diagnostic level",
+                                "MP      Set page map flags",
+                                "HE      Display help message",
+                                "QU      Quit"};
+    for (int i = 0; i < 13; ++i) second.at(7 + i, 0, rest[i]);
+    EXPECT_SCREEN(second);
+}
+
+TEST_F(LoopCommands, WriteThenReadInThreeFormats) {
+    start();
+    type("WM 1000 41424344");
+    EXPECT_SCREEN(Screen().prompt());
+    type("WM + B0");  // one word on: 1001 outside every map entry
+    EXPECT_SCREEN(Screen().prompt());
+    const struct {
+        const char* sf;
+        const char* data;
+        const char* chars;
+    } formats[] = {
+        {"SF 1", "44 43 42 41  B0 00 00 00", "DCBA...."},
+        {"SF 2", "4344  4142   00B0  0000", "CDAB...."},
+        {"SF 4", "41424344     000000B0", "DCBA...."},
+    };
+    std::string shown;  // SF leaves the last display standing
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.sf);
+        type(f.sf);
+        EXPECT_SCREEN(Screen().prompt().at(5, 0, shown));
+        type("RM 1000 2");
+        shown = dataRow("001000", f.data, f.chars);
+        EXPECT_SCREEN(Screen().prompt().at(5, 0, shown));
+    }
+    const std::vector<e2e::Received> rx = sim->received();
+    ASSERT_EQ(rx.size(), 6u);  // status, two writes, three reads
+    EXPECT_EQ(rx[1].aux, 0x1000u);
+    EXPECT_EQ(rx[2].aux, 0x1001u);
+}
+
+TEST_F(LoopCommands, FillAcrossA64KBoundaryGoesOutAsOnePacket) {
+    start();
+    type("FM FFF0 10010 5A5A5A5A");
+    EXPECT_SCREEN(Screen().prompt());
+    type("RM FFEC 40");
+    Screen s;
+    s.prompt();
+    for (int r = 0; r < 10; ++r) {
+        char address[8];
+        std::snprintf(address, sizeof address, "%06X", 0xFFEC + 4 * r);
+        std::string data, chars;
+        for (int w = 0; w < 4; ++w) {
+            const unsigned a = 0xFFEC + 4 * r + w;
+            const bool filled = a >= 0xFFF0 && a <= 0x10010;
+            data += filled ? "5A 5A 5A 5A  " : "00 00 00 00  ";
+            chars += filled ? "ZZZZ" : "....";
+        }
+        data.pop_back();
+        data.pop_back();
+        s.at(5 + r, 0, dataRow(address, data, chars));
+    }
+    EXPECT_SCREEN(s);
+    const std::vector<e2e::Received> rx = sim->received();
+    ASSERT_EQ(rx.size(), 3u);
+    EXPECT_EQ(rx[1].command, 10);
+    EXPECT_EQ(rx[1].aux, 0xFFF0u);
+    EXPECT_EQ(rx[1].length, 12 + 0x21 * 4);
+}
+
+TEST_F(LoopCommands, DisplayTextAndClear) {
+    start();
+    type("DT 2 10 two  words");
+    EXPECT_SCREEN(Screen().prompt().at(7, 10, "two  words"));
+    type("DR 15 70 0123456789abc");
+    EXPECT_SCREEN(Screen().prompt().at(7, 10, "two  words").at(20, 70, "0123456789"));
+    type("CL XX");
+    // XX comes from the same line: no prompt is shown for it.
+    EXPECT_SCREEN(Screen().at(21, 20, "Invalid command.  Press any key to continue"));
+    key();
+    EXPECT_SCREEN(Screen().prompt());
+}
+
+// Input that must neither overrun nor break the screen; the loop goes on after each.
+TEST_F(LoopCommands, TypedInputNeverOverruns) {
+    start();
+    type(std::string(10000, 'x'));
+    ASSERT_TRUE(term.waitFor("Invalid command.  Press any key to continue", 15)) << term.screen();
+    key();
+    EXPECT_SCREEN(Screen().prompt());
+    type("     ");
+    ASSERT_TRUE(term.waitFor("Invalid command.  Press any key to continue", 15)) << term.screen();
+    key();
+    EXPECT_SCREEN(Screen().prompt());
+    term.keys("C-a");
+    term.keys("C-b");
+    term.keys("C-g");
+    term.keys("Enter");
+    ASSERT_TRUE(term.waitFor("Invalid command.  Press any key to continue", 15)) << term.screen();
+    key();
+    EXPECT_SCREEN(Screen().prompt());
+    type("RM 1000 1");
+    EXPECT_SCREEN(Screen().prompt().at(5, 0, dataRow("001000", "00 00 00 00", "....")));
+    term.keys("C-d");  // the end of input at the prompt quits
+    ASSERT_TRUE(term.waitFor("exit=0", 15)) << term.screen();
+    EXPECT_NE(term.screen().find("          Terminated"), std::string::npos) << term.screen();
+}
+
+struct FaultCase {
+    const char* name;
+    const char* fault;    // as quendar-sim takes it; packet 1 is the status query at start
+    const char* command;  // typed at the prompt
+    const char* message;  // on row 21 from column 10
+    int settleMs;         // how long the board's late answer may still come
+};
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const char* const kExamine = "Examine - comm error - press any key to continue";
+const char* const kWrite = "Write error - press any key to continue";
+
+const FaultCase kFaults[] = {
+    {"RM_nak", "nak@2", "RM 1000 4", kExamine, 0},
+    {"RM_silent", "silent@2", "RM 1000 4", kExamine, 0},
+    {"RM_short", "short@2", "RM 1000 4", kExamine, 0},
+    {"RM_late", "late@2", "RM 1000 4", kExamine, 3000},
+    {"WM_nak", "nak@2", "WM 1000 1", kWrite, 0},
+    {"WM_silent", "silent@2", "WM 1000 1", kWrite, 0},
+    {"WM_late", "late@2", "WM 1000 1", kWrite, 14000},  // the board allows 6.5 s twice
+    {"FM_nak_second_packet", "nak@3", "FM 1000 11FF 1", kWrite, 0},
+    {"FM_silent_last_packet", "silent@5", "FM 1000 11FF 1", kWrite, 0},
+};
+
+class LoopFault : public e2e::LoopSession, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(LoopFault, IsReportedAndTheNextCommandWorks) {
+    const FaultCase& c = GetParam();
+    start({"--fault", c.fault});
+    type(c.command);
+    Screen failed;
+    failed.prompt(c.command).at(21, 10, c.message);
+    EXPECT_SCREEN(failed);
+    usleep(useconds_t(c.settleMs) * 1000);  // an acknowledge that comes after both waits
+    key();
+    EXPECT_SCREEN(Screen().prompt());
+    type("WM 2000 31323334");
+    EXPECT_SCREEN(Screen().prompt());
+    type("RM 2000 1");
+    EXPECT_SCREEN(Screen().prompt().at(5, 0, dataRow("002000", "34 33 32 31", "4321")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LoopFault, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without a terminal: lines from a pipe, plain rows in the log, the end of input as QU.
+class Unattended : public ::testing::Test {
+  protected:
+    // Runs quendar on a fresh board with `script` on standard input, all of it there before
+    // the handshake starts (which must leave it alone).
+    e2e::Run session(const std::string& script) {
+        sim = std::make_unique<e2e::Sim>(dir.path(""));
+        EXPECT_TRUE(sim->ok()) << sim->error();
+        const std::string pipeline =
+            "printf '" + script + "' | '" + e2e::quendarPath() + "' -l" + sim->line();
+        return e2e::runProgram({"sh", "-c", pipeline}, 30);
+    }
+    test::TempDir dir;
+    std::unique_ptr<e2e::Sim> sim;
+};
+
+TEST_F(Unattended, ALogHoldsTheRowsOfEachCommand) {
+    const e2e::Run run = session("WM 1000 41424344\\nRM 1000 1\\nxx\\nkRM 1000 1\\nQU\\nRM\\n");
+    EXPECT_EQ(run.status, 0);
+    const std::string row = dataRow("001000", "44 43 42 41", "DCBA");
+    const std::size_t first = run.out.find(row + "\n");
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(row + "\n", first + 1), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("                    Invalid command.  Press any key to continue\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("          Terminated\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\033'), std::string::npos) << "no escape sequences in a log";
+    EXPECT_EQ(sim->received().size(), 4u);  // the status, WM, two RM; nothing after QU
+}
+
+TEST_F(Unattended, TheEndOfInputAtAnyPromptEndsTheLoopAndRunsNothing) {
+    for (const char* script : {"", "RM", "RM 1000", "WM", "WM 1000", "FM", "FM 0", "FM 0 10", "SF",
+                               "DT", "DT 1", "DL", "MP", "xx", "HE\\nDL 0\\n"}) {
+        SCOPED_TRACE(script);
+        const e2e::Run run = session(script);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find("          Terminated\n"), std::string::npos) << run.out;
+        sim->stop();
+        EXPECT_EQ(sim->received().size(), 1u);  // only the status query at start
+    }
+}
+
+}  // namespace
