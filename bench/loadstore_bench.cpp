@@ -7,66 +7,26 @@
 //
 //   bench_loadstore [--words N]     (default 65536)
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <regex>
 #include <string>
-#include <vector>
 
-#include "sim/client/simclient.h"
+#include "bench_support.h"
 
 extern char** environ;
 
 namespace {
 
-double now() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
-}
-
-pid_t runningSim = -1;  // stopped on the way out, whichever way that is
+constexpr const char* kProgram = "bench_loadstore";
 
 [[noreturn]] void fail(const std::string& why) {
-    std::fprintf(stderr, "bench_loadstore: %s\n", why.c_str());
-    if (runningSim > 0) kill(runningSim, SIGTERM);
-    std::exit(1);
-}
-
-// Bytes both ways of the packets named `command` in the trace: what the board received and
-// what it answered to them.
-long long lineBytes(const std::string& tracePath, const std::string& command, int& packets) {
-    std::ifstream in(tracePath);
-    std::string line;
-    int last = -1;
-    long long bytes = 0;
-    packets = 0;
-    const std::regex rx("^rx ([0-9]+) " + command + "\\([0-9]+\\) len=([0-9]+)");
-    const std::regex tx("^tx ([0-9]+) bytes=([0-9A-F]*)");
-    std::smatch m;
-    while (std::getline(in, line)) {
-        if (std::regex_search(line, m, rx)) {
-            last = std::stoi(m[1]);
-            bytes += std::stoll(m[2]);
-            ++packets;
-        } else if (std::regex_search(line, m, tx) && std::stoi(m[1]) == last) {
-            bytes += std::ssize(m[2].str()) / 2;
-            last = -1;
-        } else if (line.rfind("rx ", 0) == 0) {
-            last = -1;
-        }
-    }
-    return bytes;
+    bench::fail(kProgram, why);
 }
 
 // Runs quendar on `line` and, once its command loop asks for a command, types `command` and
@@ -96,7 +56,7 @@ double timedCommand(const std::string& line, const std::string& command) {
         shown.append(buf, std::size_t(n));
     }
     const std::string typed = command + "\n";
-    const double t0 = now();
+    const double t0 = bench::now();
     if (write(in[1], typed.data(), typed.size()) != ssize_t(typed.size())) fail("cannot type");
     close(in[1]);
     while (read(out[0], buf, sizeof buf) > 0) {
@@ -104,7 +64,7 @@ double timedCommand(const std::string& line, const std::string& command) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         fail("quendar with " + command + " failed");
-    const double seconds = now() - t0;
+    const double seconds = bench::now() - t0;
     close(out[0]);
     return seconds;
 }
@@ -128,37 +88,33 @@ int main(int argc, char** argv) {
     if (words == 0) fail("--words must be at least 1");
     std::string dir = (std::filesystem::temp_directory_path() / "quendar-bench-XXXXXX").string();
     if (!mkdtemp(dir.data())) fail("mkdtemp");
-    const std::string trace = dir + "/trace.txt", hexFile = dir + "/store.hex";
+    const std::string hexFile = dir + "/store.hex";
 
     // RAM at 0x809800 on the simulated board: width 4, so 64K words are 256K bytes.
     const unsigned long start = 0x809800, end = start + words - 1;
     const std::string store = "SM " + hex(start) + " " + hex(end) + " " + hexFile + " .";
     const std::string load = "LM " + hexFile + " " + hex(start + words);
 
-    qsim::SimProcess sim;
-    std::string err;
-    if (!qsim::startSim(QUENDAR_SIM_BIN, {"--pace", "--trace", trace}, sim, err))
-        fail("quendar-sim: " + err);
-    runningSim = sim.pid;
-
-    std::printf("SM and LM of %lu words on a paced line (11 bits a byte, 115200 bit/s)\n", words);
-    const struct {
-        const char* name;
-        const char* packet;
-        std::string command;
-    } runs[] = {{"SM", "READ_MEMORY", store}, {"LM", "WRITE_MEMORY", load}};
-    for (const auto& r : runs) {
-        const double elapsed = timedCommand(sim.path, r.command);
-        int packets = 0;
-        const long long bytes = lineBytes(trace, r.packet, packets);
-        const double bound = double(bytes) * 11.0 / 115200.0;
-        std::printf(
-            "%s: elapsed %.3f s / line-time bound %.3f s (%lld bytes both ways, %d packets) = "
-            "%.4f   (target <= 1.02)\n",
-            r.name, elapsed, bound, bytes, packets, elapsed / bound);
+    {
+        const bench::Sim sim(kProgram, QUENDAR_SIM_BIN, dir, {"--pace"});
+        std::printf("SM and LM of %lu words on a paced line (11 bits a byte, 115200 bit/s)\n",
+                    words);
+        const struct {
+            const char* name;
+            const char* packet;
+            std::string command;
+        } runs[] = {{"SM", "READ_MEMORY", store}, {"LM", "WRITE_MEMORY", load}};
+        for (const auto& r : runs) {
+            const double elapsed = timedCommand(sim.proc.path, r.command);
+            int packets = 0;
+            const long long bytes = bench::lineBytes(sim.trace, r.packet, packets);
+            const double bound = double(bytes) * 11.0 / 115200.0;
+            std::printf(
+                "%s: elapsed %.3f s / line-time bound %.3f s (%lld bytes both ways, %d packets) = "
+                "%.4f   (target <= 1.02)\n",
+                r.name, elapsed, bound, bytes, packets, elapsed / bound);
+        }
     }
-    qsim::stopSim(sim, SIGTERM);
-    runningSim = -1;
     std::filesystem::remove_all(dir);
     return 0;
 }
