@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include "cmdloop/cmdloop.h"
@@ -19,6 +20,14 @@
 
 namespace {
 
+bool installHandler(int sig, void (*handler)(int), int flags) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = flags;
+    return sigaction(sig, &sa, nullptr) == 0;
+}
+
 // What every way out must undo before the process ends; async-signal-safe calls only.
 void releaseAll() {
     Reset_IO(0);
@@ -31,18 +40,33 @@ void ctrlc_exit(int /*sig*/) {
     _exit(1);
 }
 
-// SIGTERM and SIGHUP: undo, then end by the signal as the sender expects.
+// SIGTERM, SIGHUP and SIGQUIT: undo, then end by the signal as the sender expects.
 void end_by_signal(int sig) {
     releaseAll();
     raise(sig);  // the handler was reset: this ends the process once the handler returns
 }
 
-bool installHandler(int sig, void (*handler)(int), int flags) {
-    struct sigaction sa {};
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = flags;
-    return sigaction(sig, &sa, nullptr) == 0;
+// Ctrl-Z: the terminal is given back while the program is stopped and taken again after.
+void stop_by_signal(int sig) {
+    const int saved = errno;
+    platform::suspendTerminal();
+    signal(sig, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, sig);
+    raise(sig);                                // held while this handler runs ...
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // ... and the process stops here
+    installHandler(sig, stop_by_signal, SA_RESTART);
+    // An orphaned process group is not stopped: then the terminal is taken again at once.
+    platform::resumeTerminal();
+    errno = saved;
+}
+
+// SIGCONT, after Ctrl-Z or a stop from outside: the terminal is taken again.
+void continue_by_signal(int /*sig*/) {
+    const int saved = errno;
+    platform::resumeTerminal();
+    errno = saved;
 }
 
 // The run with the target: the link is opened and the board woken, its status read and the
@@ -85,6 +109,9 @@ int runWithTarget(ARGS& args, const char* heading) {
 int main(int argc, char** argv) {
     installHandler(SIGTERM, end_by_signal, SA_RESETHAND);
     installHandler(SIGHUP, end_by_signal, SA_RESETHAND);
+    installHandler(SIGQUIT, end_by_signal, SA_RESETHAND);
+    installHandler(SIGTSTP, stop_by_signal, SA_RESTART);
+    installHandler(SIGCONT, continue_by_signal, SA_RESTART);
 
     ARGS args{};
     Config_IO(&args);

@@ -9,8 +9,8 @@ namespace platform {
 int conPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // printf to standard error at the cursor; returns the characters written.
 int errPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// The console's in-place counter line, printf-style (see screenStatus): rewritten in place on
-// a terminal, written once with its last text into a log.
+// The console's in-place counter line, printf-style, up to 159 characters (see screenStatus):
+// rewritten in place on a terminal, written once with its last text into a log.
 void conStatus(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Pushes everything written so far to the devices.
 void conFlush();

@@ -580,7 +580,7 @@ bool screenTakeOver(int& rows, int& cols) {
     Terminal& t = terminal();
     if (m.tty && t.size(rows, cols) && (rows < kScreenRows || cols < kScreenCols)) return false;
     closeStatus(false);
-    if (m.tty && m.open[m.lastFd]) lineWrite(1, "\n", 1);
+    if (m.open[m.lastFd]) lineWrite(1, "\n", 1);  // the loop's screen starts on a line of its own
     Model::blank(m.cells);
     m.row = m.col = 0;
     m.pendingWrap = false;

@@ -169,6 +169,20 @@ std::string Tmux::screen() {
     return tmux({"capture-pane", "-p"}).out;
 }
 
+std::string Tmux::history() {
+    return tmux({"capture-pane", "-p", "-J", "-S", "-"}).out;
+}
+
+bool Tmux::pipeTo(const std::string& file) {
+    return tmux({"pipe-pane", "-o", "cat >> '" + file + "'"}).status == 0;
+}
+
+std::string Tmux::device() {
+    std::string d = tmux({"display-message", "-p", "#{pane_tty}"}).out;
+    while (!d.empty() && d.back() == '\n') d.pop_back();
+    return d;
+}
+
 bool Tmux::waitFor(const std::string& text, double timeoutSec) {
     const double end = nowSec() + timeoutSec;
     for (;;) {

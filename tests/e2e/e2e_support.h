@@ -74,6 +74,12 @@ class Tmux {
     std::string screen();
     // Waits until the screen shows `text`, at most `timeoutSec`; false on time-out.
     bool waitFor(const std::string& text, double timeoutSec);
+    // The screen and what scrolled off it, a line the terminal wrapped joined again.
+    std::string history();
+    // From now on every byte the program writes to the terminal is appended to `file`.
+    bool pipeTo(const std::string& file);
+    // The terminal device of the session (for stty -F).
+    std::string device();
 
   private:
     Run tmux(std::vector<std::string> args);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -166,6 +167,79 @@ TEST_F(PtyKeys, ASignalHandlerPutsModesAndScreenBack) {
         }
         EXPECT_EQ(shown.back(), '\n');
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Input from a file: one byte per key wait (an Esc too, sequences are a terminal's), lines
+// from the same bytes, and at the end -1 and false at once, every time.
+TEST(PipeKeys, KeysAndLinesShareTheInputAndEachKeyIsOneByte) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string input = "y\033[Aline one\nz";
+    ASSERT_EQ(write(fds[1], input.data(), input.size()), ssize_t(input.size()));
+    close(fds[1]);
+    PosixTerminal t(fds[0], 1, 2);
+    for (int code : {int('y'), 0x1B, int('['), int('A')}) {
+        Key k = t.readKey();
+        EXPECT_EQ(k.code, code);
+        EXPECT_FALSE(k.extended);
+    }
+    char buf[20];
+    ASSERT_TRUE(t.readLine(buf, sizeof buf));
+    EXPECT_STREQ(buf, "line one");
+    EXPECT_EQ(t.readKey().code, 'z');
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(t.keyWaiting());
+        EXPECT_EQ(t.readKey().code, -1);
+        EXPECT_FALSE(t.readLine(buf, sizeof buf));
+    }
+    close(fds[0]);
+}
+
+void setSize(int fd, int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ioctl(fd, TIOCSWINSZ, &ws);
+}
+
+// The loop's screen on a real terminal waiting for a key: a resize below 80x25 shows the
+// notice, a resize back redraws the screen, and the key still arrives.
+TEST_F(PtyKeys, AResizeDuringAKeyWaitRedrawsTheScreen) {
+    setSize(pty.master(), 25, 80);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+        platform::setTerminal(&t);
+        int rows = 0;
+        int cols = 0;
+        if (!platform::screenTakeOver(rows, cols)) _exit(4);
+        platform::conPrintf("kept on the screen");
+        const int code = platform::readKey().code;
+        platform::screenRelease();
+        _exit(code == 'q' ? 0 : 5);
+    }
+    EXPECT_NE(pty.drain(2.0).find("kept on the screen"), std::string::npos);
+    setSize(pty.master(), 20, 70);
+    kill(child, SIGWINCH);
+    EXPECT_NE(pty.drain(2.0).find("Enlarge the terminal to 80x25 (it is 70x20)"),
+              std::string::npos);
+    setSize(pty.master(), 30, 100);
+    kill(child, SIGWINCH);
+    const std::string redrawn = pty.drain(2.0);
+    EXPECT_NE(redrawn.find("\033[2J"), std::string::npos) << redrawn;
+    EXPECT_NE(redrawn.find("kept on the screen"), std::string::npos) << redrawn;
+    pty.type("q");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    termios now{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &now), 0);
+    EXPECT_EQ(now.c_lflag, found.c_lflag);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ class FakeTerminal : public platform::Terminal {
     bool readLine(char* buf, std::size_t size) override;
     bool echoesLines() override { return false; }
     void restore() override { ++restores_; }
-    void suspend() override { ++restores_; }
+    void suspend() override {}
     void resume() override {}
     void watchResize(void (*)()) override {}
 
