@@ -37,7 +37,8 @@ std::uint32_t patternWord(std::uint32_t address) {
 
 TEST_F(LoadStore, StoreThenLoadElsewhereMovesTheWords) {
     for (std::uint32_t a = 0x100; a <= 0x13F; ++a) link.memory[a] = patternWord(a);
-    run({"SM 100 13F " + path("f.hex") + " 100", "\ak", "LM " + path("f.hex") + " 300", "\ak"});
+    run({"SM 100 13F " + path("f.hex") + " 100", "\ak", "LM " + path("f.hex") + " 300", "\ak",
+         "LM " + path("f.hex") + " .", "\ak"});
     const std::string file = test::readText(path("f.hex"));
     EXPECT_EQ(file.substr(0, 17), ":020000040000FA\r\n");
     EXPECT_NE(file.find("\r\n:1000F000"), std::string::npos);  // the last record at 0x0F0
@@ -45,7 +46,10 @@ TEST_F(LoadStore, StoreThenLoadElsewhereMovesTheWords) {
     const auto words = written();
     ASSERT_EQ(words.size(), 64u);
     for (std::uint32_t a = 0; a < 64; ++a) EXPECT_EQ(words.at(0x300 + a), patternWord(0x100 + a));
-    ASSERT_EQ(term.atKey.size(), 2u);
+    const std::vector<test::SentPacket> writes = sent(WRITE_MEMORY);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[1].aux(), 0x300u);  // '.' kept the load offset
+    ASSERT_EQ(term.atKey.size(), 3u);
     EXPECT_EQ(term.atKey[0][21], std::string(10, ' ') + "Store memory complete");
     EXPECT_EQ(term.atKey[0][22], std::string(30, ' ') + "Press any key to continue");
     EXPECT_EQ(term.reverseAtKey[0][22], std::string(30, ' ') + std::string(25, 'R'));
