@@ -110,11 +110,3 @@ void invalidParams(LOOP_STATE& st) {
     loopMessage("Invalid command.  Press any key to continue");
     st.message_type = MSG_NONE;
 }
-
-void notInVersionParams(LOOP_STATE& st) {
-    char text[81];
-    std::snprintf(text, sizeof text, "%.2s is not in this version.  Press any key to continue",
-                  st.comm);
-    loopMessage(text);
-    st.message_type = MSG_NONE;
-}

@@ -39,6 +39,41 @@ void parameterPhase(LOOP_STATE& st) {
             showStatusParams(st);
             break;
 
+        case CMD_LM:
+            loadMemoryParams(st);
+            break;
+        case CMD_SM:
+            storeMemoryParams(st);
+            break;
+
+        case CMD_RS:
+            readSerialParams(st);
+            break;
+        case CMD_WS:
+            writeSerialParams(st);
+            break;
+        case CMD_EA:
+            addEepBlockParams(st);
+            break;
+        case CMD_EC:
+            clearEepBlocksParams(st);
+            break;
+        case CMD_ED:
+            deleteEepBlockParams(st);
+            break;
+        case CMD_ES:
+            saveEepBlocksParams(st);
+            break;
+        case CMD_SB:
+            showEepBlocksParams(st);
+            break;
+        case CMD_BS:
+            burnEepBlockParams(st);
+            break;
+        case CMD_SS:
+            saveEepBlockParams(st);
+            break;
+
         case CMD_MA:
             addBlockParams(st);
             break;
@@ -69,20 +104,6 @@ void parameterPhase(LOOP_STATE& st) {
             break;
         case CMD_PA:
             pauseParams(st);
-            break;
-
-        case CMD_LM:
-        case CMD_SM:
-        case CMD_RS:
-        case CMD_WS:
-        case CMD_EA:
-        case CMD_EC:
-        case CMD_ED:
-        case CMD_ES:
-        case CMD_SB:
-        case CMD_BS:
-        case CMD_SS:
-            notInVersionParams(st);
             break;
 
         case CMD_CL:
@@ -122,6 +143,19 @@ void operationPhase(LOOP_STATE& st) {
             break;
         case MSG_FILL_MEMORY:
             fillMemoryOperation(st);
+            break;
+
+        case MSG_LOAD_MEMORY:
+            loadMemoryOperation(st);
+            break;
+        case MSG_STORE_MEMORY:
+            storeMemoryOperation(st);
+            break;
+        case MSG_READ_EEP_BLOCK:
+            readEepOperation(st);
+            break;
+        case MSG_WRITE_EEP_BLOCK:
+            writeEepOperation(st);
             break;
 
         case MSG_RUN_PROGRAM:

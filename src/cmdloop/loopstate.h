@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "cmdloop/commands.h"
+#include "cmdloop/input.h"
+#include "files/eepblks.h"
 #include "frame/args.h"
 #include "frame/records.h"
 #include "target/query.h"
@@ -48,12 +50,22 @@ struct LOOP_STATE {
     std::int16_t format;        // display format: 0 bytes, 1 2-byte groups, 2 4-byte groups
     MEM_BLOCK memBlock;         // scratch for width lookups
     std::uint8_t dataBuf[512];  // words read by RM
-    std::int32_t loadOffset;    // LM
-    std::int32_t storeOffset;   // SM
+    std::int32_t loadOffset;    // LM: the target address file address 0 goes to
+    std::int32_t storeOffset;   // SM: the target address that goes to file address 0
+
+    // Memory load and store.
+    std::int32_t storeAddressStart;  // SM's range, both ends included
+    std::int32_t storeAddressEnd;
 
     // Program and test commands.
-    char fileName[80];         // program image of RU, BU and VE
+    char fileName[80];         // the file of RU, BU, VE, LM, SM, BS and ES
     std::uint16_t temp;        // RAM test pattern type
     std::int32_t tempAddress;  // RAM test start address
     TEST_STATUS testStatus;    // the RAM test's answer
+
+    // EEPROM block commands.
+    EEP_BLOCK* eepBlkPtr;               // the block SS or BS works on; null for RS and WS
+    std::int16_t blockNum;              // the block number typed
+    char token[kInputLineSize];         // SS's comment: the rest of its line
+    std::uint8_t eepBuf[kEepBufBytes];  // a block between the target and its file
 };

@@ -40,7 +40,7 @@ PACKET writePacket(std::int32_t address) {
 
 }  // namespace
 
-void readMemoryParams(LOOP_STATE& st) {
+void askExamineRange(LOOP_STATE& st) {
     askAddress("Address (hex): ", st.examineAddress);
     getInput("Count (decimal words): ", st.answer, 4);
     if (st.answer[0] != '.') {
@@ -48,6 +48,10 @@ void readMemoryParams(LOOP_STATE& st) {
         if (scanDecimal(st.answer, count)) st.examineCount = static_cast<std::uint16_t>(count);
     }
     st.examineCount = std::clamp<std::uint16_t>(st.examineCount, 1, kMaxExamineWords);
+}
+
+void readMemoryParams(LOOP_STATE& st) {
+    askExamineRange(st);
     st.message_type = MSG_READ_MEMORY;
 }
 

@@ -186,16 +186,6 @@ TEST_F(LoopTest, DiagnosticLevelNegativeIsOffAndANonNumberKeepsTheLastAnswer) {
     EXPECT_EQ(beforeLine(4)[7].substr(0, 19), "RM      Read memory");
 }
 
-TEST_F(LoopTest, CommandsNotInThisVersionSayItAndDropTheirLine) {
-    run({"lm file.hex", "\ak", "SM 0 ff", "\ak"});
-    ASSERT_EQ(term.atKey.size(), 2u);
-    EXPECT_EQ(term.atKey[0][21],
-              std::string(20, ' ') + "LM is not in this version.  Press any key to continue");
-    EXPECT_EQ(term.atKey[1][21],
-              std::string(20, ' ') + "SM is not in this version.  Press any key to continue");
-    EXPECT_EQ(term.atLine.size(), 3u);
-}
-
 TEST_F(LoopTest, EndOfInputAtAParameterPromptRunsNothingAndEnds) {
     for (const char* line : {"RM", "RM 1000", "WM 1000", "FM 0 10", "DT 1", "SF", "DL", "MP"}) {
         SCOPED_TRACE(line);

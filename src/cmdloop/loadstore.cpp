@@ -1,0 +1,218 @@
+// Memory load and store: LM sends an Intel HEX file into target memory, SM writes a range of
+// target memory into one. File address F stands for target address F / 4 + offset.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "cmdloop/display.h"
+#include "cmdloop/handlers.h"
+#include "cmdloop/messages.h"
+#include "files/dumplink.h"
+#include "files/getlink.h"
+#include "frame/screenio.h"
+#include "target/packet.h"
+#include "target/query.h"
+#include "target/xmit.h"
+
+namespace {
+
+constexpr std::int16_t kParamRow = 4;
+constexpr std::int16_t kChunkBytes = kPacketDataBytes;
+constexpr std::size_t kNoteSize = 256;  // print() cuts it at the screen edge
+
+// A hexadecimal address prompt: '.' keeps the value, a number replaces it.
+void askAddress(const char* prompt, std::int32_t& value) {
+    char answer[50];
+    getInput(prompt, answer, kParamRow);
+    if (answer[0] != '.') scanHex(answer, value);
+}
+
+// `address` aligned down to the first address of its word at `width` bytes per address.
+std::int32_t alignedDown(std::int32_t address, std::int16_t width) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(address) & ~(wordSpan(width) - 1));
+}
+
+// a + b in 32 bits, wrapping as the target's addresses do.
+std::int32_t plus(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// The target address of file address `fileAddress`.
+std::int32_t targetAddress(const LOOP_STATE& st, std::int32_t fileAddress) {
+    return plus(fileAddress / 4, st.loadOffset);
+}
+
+// The work area of a transfer: its title and the file it works on.
+void showTitle(const char* title, const char* fileName) {
+    clearBlock(5, 0, 24, 79, 7);
+    print(title, 5, 29, 7);
+    print(fileName, 6, 34, 0x70);
+}
+
+// "<what> <file>: <reason>" for the note row.
+void fileNote(char* note, const char* what, const char* fileName, int error) {
+    std::snprintf(note, kNoteSize, "%s %s: %s", what, fileName, std::strerror(error));
+}
+
+// The packet of the chunk of `n` bytes in st.dataBuf, from file address st.tempAddress to the
+// word at st.depositAddress. A chunk that begins or ends inside a word (a file of another
+// tool) takes the rest of that word from the target first, so that every packet holds whole
+// words and each byte lands at its place in its word. `lead`: the chunk's bytes before it in
+// its first word. False when such a read went unanswered.
+bool fillPacket(LOOP_STATE& st, PACKET& pack, std::int16_t n, std::int16_t width, int& lead) {
+    lead = static_cast<int>(static_cast<std::uint32_t>(st.tempAddress) & 3u);
+    const int total = lead + n;
+    const int tail = (4 - total % 4) % 4;
+    const int lastWord = (total + tail) / 4 - 1;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(pack.data);
+    const auto first = static_cast<std::uint32_t>(st.depositAddress);
+    if (lead > 0 && !GetDataBlock(READ_MEMORY, bytes, 1, first, st.diagLevel)) return false;
+    if (tail > 0 && (lastWord > 0 || lead == 0) &&
+        !GetDataBlock(READ_MEMORY, bytes + 4 * lastWord, 1,
+                      first + static_cast<std::uint32_t>(lastWord) * wordSpan(width), st.diagLevel))
+        return false;
+    std::memcpy(bytes + lead, st.dataBuf, static_cast<std::size_t>(n));
+    pack.head.length = static_cast<std::int16_t>(total + tail + kPacketHeadBytes);
+    return true;
+}
+
+// Sends every chunk of the open file `in`; false when an exchange with the target failed.
+bool sendChunks(LOOP_STATE& st, std::FILE* in) {
+    PACKET pack{};
+    pack.head.command = WRITE_MEMORY;
+    pack.head.blockNum = 0;
+    std::int16_t n = 0;
+    getLink(in, &st.tempAddress, &n, st.dataBuf, kChunkBytes, 1, st.diagLevel);
+    st.depositAddress = targetAddress(st, st.tempAddress);
+    std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.depositAddress));
+    while (n > 0) {
+        int lead = 0;
+        if (!fillPacket(st, pack, n, width, lead)) return false;
+        pack.head.aux = static_cast<std::uint32_t>(st.depositAddress);
+        if (!xmitPacket(&pack, ackWait(WRITE_MEMORY), st.diagLevel)) return false;
+        st.depositAddress = plus(st.depositAddress, (lead + n) / width);
+        st.tempAddress = plus(st.tempAddress, n);
+        getLink(in, &st.data, &n, st.dataBuf, kChunkBytes, 0, st.diagLevel);
+        if (n > 0 && st.data != st.tempAddress) {  // the file jumps
+            st.tempAddress = st.data;
+            st.depositAddress = targetAddress(st, st.tempAddress);
+            width = widthAt(st, static_cast<std::uint32_t>(st.depositAddress));
+        }
+    }
+    return true;
+}
+
+// Reads the store range word block by word block and writes it as hex records to `out`.
+// 1 done, 0 a read from the target failed, -1 writing the file failed.
+int storeChunks(LOOP_STATE& st, std::FILE* out) {
+    // Whole words: the word at the start address through the word at the end address.
+    const std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.storeAddressStart));
+    const std::uint64_t words = std::uint64_t{static_cast<std::uint32_t>(st.storeAddressEnd) -
+                                              static_cast<std::uint32_t>(st.storeAddressStart)} /
+                                    wordSpan(width) +
+                                1;
+    std::uint64_t remaining = words * 4;
+    st.examineAddress = st.storeAddressStart;
+    st.tempAddress = static_cast<std::int32_t>((static_cast<std::uint32_t>(st.storeAddressStart) -
+                                                static_cast<std::uint32_t>(st.storeOffset)) *
+                                               4u);
+    std::int16_t flags = kDumpFirstRun;
+    while (remaining > 0) {
+        const auto n = static_cast<std::int16_t>(remaining < kChunkBytes ? remaining : kChunkBytes);
+        if (static_cast<std::uint64_t>(n) == remaining) flags |= kDumpLastRun;
+        if (!GetDataBlock(READ_MEMORY, st.dataBuf, static_cast<std::int16_t>(n / 4),
+                          static_cast<std::uint32_t>(st.examineAddress), st.diagLevel))
+            return 0;
+        if (dumpLink(out, st.tempAddress, n, st.dataBuf, flags, st.diagLevel) < 0) return -1;
+        flags = static_cast<std::int16_t>(flags & ~kDumpFirstRun);
+        st.examineAddress = plus(st.examineAddress, n / width);
+        st.tempAddress = plus(st.tempAddress, n);
+        remaining -= static_cast<std::uint64_t>(n);
+    }
+    return 1;
+}
+
+}  // namespace
+
+void loadMemoryParams(LOOP_STATE& st) {
+    getFName("Load file: ", st.fileName, kParamRow, st.fn);
+    askAddress("Offset address (hex): ", st.loadOffset);
+    st.loadOffset =
+        alignedDown(st.loadOffset, widthAt(st, static_cast<std::uint32_t>(st.loadOffset)));
+    st.message_type = MSG_LOAD_MEMORY;
+}
+
+void storeMemoryParams(LOOP_STATE& st) {
+    askAddress("Start address (hex): ", st.storeAddressStart);
+    const std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.storeAddressStart));
+    st.storeAddressStart = alignedDown(st.storeAddressStart, width);
+    askAddress("End address (hex): ", st.storeAddressEnd);
+    st.storeAddressEnd = alignedDown(st.storeAddressEnd, width);
+    if (static_cast<std::uint32_t>(st.storeAddressEnd) <
+        static_cast<std::uint32_t>(st.storeAddressStart))
+        st.storeAddressEnd = st.storeAddressStart;
+    getFName("Store file: ", st.fileName, kParamRow, st.fn);
+    // '.' here starts the file at file address 0: the offset becomes the start address.
+    getInput("Offset address (hex): ", st.answer, kParamRow);
+    if (st.answer[0] == '.')
+        st.storeOffset = st.storeAddressStart;
+    else
+        scanHex(st.answer, st.storeOffset);
+    st.storeOffset = alignedDown(st.storeOffset, width);
+    st.message_type = MSG_STORE_MEMORY;
+}
+
+void loadMemoryOperation(LOOP_STATE& st) {
+    char note[kNoteSize];
+    std::FILE* in = std::fopen(st.fileName, "r");
+    if (in == nullptr) {
+        fileNote(note, "Cannot open", st.fileName, errno);
+        operationMessage("Load error - press any key to continue", note);
+        return;
+    }
+    showTitle("Load memory in Progress", st.fileName);
+    const bool sent = sendChunks(st, in);
+    const bool readFailed = std::ferror(in) != 0;
+    const int readError = errno;
+    std::fclose(in);
+    const HEX_SKIPPED skipped = hexSkipped();
+    if (skipped.records > 0) {
+        std::snprintf(
+            note, sizeof note, "Skipped %ld unreadable line(s), the first at line %ld of %s",
+            static_cast<long>(skipped.records), static_cast<long>(skipped.firstLine), st.fileName);
+    }
+    const char* skippedNote = skipped.records > 0 ? note : nullptr;
+    if (!sent) {
+        operationMessage("Load comm error - press any key to continue", skippedNote);
+    } else if (readFailed) {
+        // What came before the fault is in the target; the rest of the file is not.
+        fileNote(note, "Reading", st.fileName, readError);
+        operationMessage("Load error - press any key to continue", note);
+    } else {
+        completionMessage("Load memory complete", skippedNote);
+    }
+}
+
+void storeMemoryOperation(LOOP_STATE& st) {
+    char note[kNoteSize];
+    std::FILE* out = std::fopen(st.fileName, "w");
+    if (out == nullptr) {
+        fileNote(note, "Cannot create", st.fileName, errno);
+        operationMessage("Store error - press any key to continue", note);
+        return;
+    }
+    showTitle("Store memory in Progress", st.fileName);
+    const int stored = storeChunks(st, out);
+    int writeError = errno;
+    const bool closed = std::fclose(out) == 0;
+    if (stored == 1 && !closed) writeError = errno;
+    if (stored == 0) {
+        operationMessage("Store comm error - press any key to continue");
+    } else if (stored < 0 || !closed) {
+        // The file is incomplete (a full disk shows at the flush of the last run or the close).
+        fileNote(note, "Writing", st.fileName, writeError);
+        operationMessage("Store error - press any key to continue", note);
+    } else {
+        completionMessage("Store memory complete");
+    }
+}
