@@ -7,6 +7,7 @@
 #include "cmdloop/input.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
+#include "target/ofpfile.h"
 #include "target/packet.h"
 #include "target/query.h"
 #include "target/transfer.h"
@@ -151,8 +152,22 @@ void runProgramOperation(LOOP_STATE& st) {
     }
 }
 
+// A program larger than the board's program area is refused before any packet. The record
+// is the board's only when it answered a status query (width 0: it never did).
+bool programRefused(const LOOP_STATE& st) {
+    std::uint32_t words = 0;
+    if (checkOfpFile(st.fileName, OfpUse::Burn, &words) != 0) return false;  // burnOfp says it
+    if (st.status->width == 0 || programFits(words, st.status)) return false;
+    printFormatted(22, kResultColumn, kReverse,
+                   "The program is %lu words, the program area holds %ld",
+                   static_cast<unsigned long>(words), long(st.status->promAvail));
+    reportFailure("Burn refused - nothing burned - press any key to continue");
+    return true;
+}
+
 void burnProgramOperation(LOOP_STATE& st) {
     showTransferTitle("Burn in Progress", st.fileName);
+    if (programRefused(st)) return;
     const std::int16_t result = burnOfp(st.fileName, 0, 0, st.diagLevel);
     if (result > 0) reportFailure("Burn error - press any key to continue");
     if (result < 0) reportFailure("Burn - file not found - press any key to continue");

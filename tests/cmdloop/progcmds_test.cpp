@@ -40,6 +40,7 @@ class ProgCmds : public test::LoopTest {
         link.status.start = kStart;
         link.status.active = 1;
         link.status.size = std::int32_t(kWords);
+        link.status.promAvail = 0x20000;  // room for every program of these tests
         status = link.status;
         program = test::burnImage(kWords);
         for (std::uint32_t i = 0; i < kWords; ++i) link.memory[kStart + i] = program[4].words[i];
@@ -413,6 +414,44 @@ INSTANTIATE_TEST_SUITE_P(
         BurnCase{"NoFile", false, kNoScript, "Burn - file not found - press any key to continue",
                  0}),
     byName);
+
+// The program area of the record the loop holds: a program larger than promAvail is refused
+// before any packet, unless the record never came from the board (width 0).
+struct ProgramAreaCase {
+    const char* name;
+    std::int32_t width;
+    std::int32_t promAvail;
+    bool refused;
+};
+using ProgramArea = ProgCase<ProgramAreaCase>;
+
+TEST_P(ProgramArea, RefusesALargerProgramBeforeAnyPacket) {
+    const ProgramAreaCase& c = GetParam();
+    status.width = c.width;
+    status.promAvail = c.promAvail;
+    const std::string file = imageFile("b.ser");
+    if (c.refused)
+        run({"BU " + file, kKey});
+    else
+        run({"BU " + file});
+    if (!c.refused) {
+        EXPECT_EQ(link.sent.size(), 3u);
+        EXPECT_TRUE(term.atKey.empty());
+        return;
+    }
+    EXPECT_TRUE(link.sent.empty());
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][21],
+              at(10, "Burn refused - nothing burned - press any key to continue"));
+    EXPECT_EQ(term.atKey[0][22], at(10, "The program is 300 words, the program area holds 299"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramArea,
+                         ::testing::Values(ProgramAreaCase{"OneWordTooLarge", 4, 299, true},
+                                           ProgramAreaCase{"ExactlyItsSize", 4, 300, false},
+                                           ProgramAreaCase{"NoLimit", 4, -1, false},
+                                           ProgramAreaCase{"RecordNeverRead", 0, 299, false}),
+                         byName);
 
 // --- RU ---
 
