@@ -70,7 +70,7 @@ void lose(int err) {
     xmitcnt = 0;
     if (!loss_reported) {
         loss_reported = true;
-        platform::conPrintf("\nSerial line %s lost: %s\n", device_path, reason(err));
+        platform::conNotice("Serial line %s lost: %s", device_path, reason(err));
     }
 }
 

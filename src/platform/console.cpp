@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/screen.h"
@@ -55,6 +56,34 @@ void conStatus(const char* fmt, ...) {
     va_end(ap);
     if (n < 0) return;
     screenStatus(line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
+}
+
+void conNotice(const char* fmt, ...) {
+    char text[kScreenCols + 1];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    if (n < 0) return;
+    if (!screenTaken()) {
+        int row = 0, col = 0;
+        screenCursor(row, col);
+        if (col != 0) screenText(Stream::Err, "\n", 1);
+        screenText(Stream::Err, text, std::strlen(text));
+        screenText(Stream::Err, "\n", 1);
+        screenFlush(false);
+        return;
+    }
+    constexpr int kNoticeRow = kScreenRows - 1;
+    constexpr int kNoticeCol = 10;
+    int row = 0, col = 0;
+    screenCursor(row, col);
+    for (int c = kNoticeCol, i = 0; text[i] != '\0' && c < kScreenCols; ++c, ++i) {
+        screenMoveTo(kNoticeRow, c);
+        screenPut(static_cast<std::uint8_t>(text[i]), kReverseAttr);
+    }
+    screenMoveTo(row, col);
+    screenFlush(false);
 }
 
 void conFlush() {

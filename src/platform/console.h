@@ -12,6 +12,10 @@ int errPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // The console's in-place counter line, printf-style, up to 159 characters (see screenStatus):
 // rewritten in place on a terminal, written once with its last text into a log.
 void conStatus(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A notice the operator must see whatever the console shows (a serial line lost): outside the
+// command loop a line of its own on standard error; on the loop's screen row 24 from column
+// 10 in reverse, in the message area that the loop clears after the command.
+void conNotice(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Pushes everything written so far to the devices.
 void conFlush();
 

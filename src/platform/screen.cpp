@@ -572,6 +572,10 @@ void screenRefresh() {
     writeOut();
 }
 
+bool screenTaken() {
+    return screenFace();
+}
+
 bool screenTakeOver(int& rows, int& cols) {
     rows = kScreenRows;
     cols = kScreenCols;

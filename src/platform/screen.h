@@ -33,6 +33,8 @@ bool screenTakeOver(int& rows, int& cols);
 // Ends the command loop's screen: its last screen stays, the cursor stands where the model
 // has it, the terminal's modes are as they were before quendar started.
 void screenRelease();
+// True while the command loop holds the screen (between screenTakeOver and screenRelease).
+bool screenTaken();
 
 // Blanks rows r0..r1, columns c0..c1 (clipped to the screen) with `attr`; the cursor stays.
 void screenClear(int r0, int c0, int r1, int c1, std::uint8_t attr);

@@ -252,7 +252,7 @@ TEST(LostLine, FailsEveryExchangeSaysSoOnceAndRecoversOnTheSameName) {
     // too, so the driver's attempts to reopen it can only find what this test makes.
     std::filesystem::remove(name);
 
-    const std::string lost = "\nSerial line " + name + " lost: hung up or removed\n";
+    const std::string lost = "Serial line " + name + " lost: hung up or removed\n";
     char buf[4] = {};
     for (int exchange = 0; exchange < 3; ++exchange) {
         auto t0 = std::chrono::steady_clock::now();
@@ -261,7 +261,7 @@ TEST(LostLine, FailsEveryExchangeSaysSoOnceAndRecoversOnTheSameName) {
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
                   0.2);
     }
-    EXPECT_EQ(term.out(), lost);
+    EXPECT_EQ(term.err(), lost);
 
     test::Pty second;
     ASSERT_TRUE(second.ok());
@@ -271,7 +271,7 @@ TEST(LostLine, FailsEveryExchangeSaysSoOnceAndRecoversOnTheSameName) {
     second.type("PONG");
     EXPECT_EQ(GetData(buf, 4, 1.0f), 1);
     EXPECT_EQ(std::string(buf, 4), "PONG");
-    EXPECT_EQ(term.out(), lost);
+    EXPECT_EQ(term.err(), lost);
     RS232end();
     std::filesystem::remove_all(dir);
 }

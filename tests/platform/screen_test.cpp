@@ -191,6 +191,26 @@ TEST(ScreenFace, DrawsWithEscapeSequencesAndReleasesTheLastScreen) {
     EXPECT_EQ(term.restores(), 1);
 }
 
+// A notice (a serial line lost) is a line of its own on standard error outside the loop, and
+// the loop's bottom message row in reverse on its screen, where the cursor does not move.
+TEST(Notice, IsALineOfItsOwnOrTheLastRowOfTheLoopsScreen) {
+    test::FakeTerminal term(true);
+    conPrintf("Reset target system now ...");
+    platform::conNotice("Serial line %s lost", "/dev/x");
+    EXPECT_EQ(term.err(), "\nSerial line /dev/x lost\n");
+    takeOver();
+    platform::screenMoveTo(3, 16);
+    platform::conNotice("Serial line %s lost", "/dev/x");
+    int row = 0, col = 0;
+    platform::screenCursor(row, col);
+    EXPECT_EQ(row, 3);
+    EXPECT_EQ(col, 16);
+    EXPECT_EQ(term.rowText(24), "          Serial line /dev/x lost");
+    EXPECT_EQ(platform::screenCell(24, 10).attr, platform::kReverseAttr);
+    EXPECT_EQ(term.rowText(4), "");
+    platform::screenRelease();
+}
+
 TEST(ScreenFace, WritesNothingForCellsThatAlreadyShow) {
     test::FakeTerminal term(true);
     takeOver();
