@@ -338,13 +338,20 @@ bool plainRows() {
     return screenFace() && !gModel.tty;
 }
 
+// Every row that changed since it last went into the log, top to bottom, each once as it now
+// stands (the row `except` stays open).
+void emitChangedRows(int except) {
+    Model& m = gModel;
+    for (int r = 0; r < kScreenRows; ++r)
+        if (r != except && (m.dirty[r] || m.emitted[r] > 0)) emitRow(r, false);
+}
+
 // ---- the model ----
 
 void endOfProgram() {
     if (drawing()) writeOut();
     if (plainRows()) {
-        if (onScreen(gModel.row, 0) && (gModel.dirty[gModel.row] || gModel.emitted[gModel.row]))
-            emitRow(gModel.row, false);
+        emitChangedRows(-1);
         writeOut();
     }
     restoreTerminal();
@@ -484,19 +491,20 @@ void handBackScreen() {
     m.devRow = m.devCol = m.devAttr = -1;
 }
 
-// Async-signal-safe: what a log still lacks of the cursor's row, and its line end.
+// Async-signal-safe: what a log still lacks of the rows that changed, each with its line end.
 void handBackRows() {
     Model& m = gModel;
-    if (!onScreen(m.row, 0) || (!m.dirty[m.row] && m.emitted[m.row] == 0)) return;
-    char buf[kScreenCols + 1];
-    int n = 0;
-    if (m.dirty[m.row])
-        for (int c = m.emitted[m.row]; c < lastText(m.row); ++c)
-            buf[n++] = glyph(m.cells[m.row][c].ch);
-    buf[n++] = '\n';
-    m.dirty[m.row] = false;
-    m.emitted[m.row] = 0;
-    terminal().write(1, buf, static_cast<std::size_t>(n));
+    for (int r = 0; r < kScreenRows; ++r) {
+        if (!m.dirty[r] && m.emitted[r] == 0) continue;
+        char buf[kScreenCols + 1];
+        int n = 0;
+        if (m.dirty[r])
+            for (int c = m.emitted[r]; c < lastText(r); ++c) buf[n++] = glyph(m.cells[r][c].ch);
+        buf[n++] = '\n';
+        m.dirty[r] = false;
+        m.emitted[r] = 0;
+        terminal().write(1, buf, static_cast<std::size_t>(n));
+    }
 }
 
 }  // namespace
@@ -608,7 +616,7 @@ void screenRelease() {
         handBackScreen();
         m.open[1] = m.col > 0;
     } else {
-        if (onScreen(m.row, 0) && (m.dirty[m.row] || m.emitted[m.row] > 0)) emitRow(m.row, false);
+        emitChangedRows(-1);
         writeOut();
     }
     m.face = Face::Line;
@@ -625,7 +633,8 @@ void screenClear(int r0, int c0, int r1, int c1, std::uint8_t attr) {
     c1 = std::min(c1, kLastCol);
     if (r0 > r1 || c0 > c1) return;
     for (int r = r0; r <= r1; ++r) {
-        if (plainRows() && m.dirty[r]) emitRow(r, false);  // a log keeps what is cleared away
+        // A log keeps what is cleared away, and a row it holds half ends there.
+        if (plainRows() && (m.dirty[r] || m.emitted[r] > 0)) emitRow(r, false);
         for (int c = c0; c <= c1; ++c) m.cells[r][c] = Cell{' ', attr};
         if (c1 + 1 >= m.extent[r]) m.extent[r] = std::min(m.extent[r], c0);
     }
@@ -642,7 +651,6 @@ void screenMoveTo(int row, int col) {
     start();
     Model& m = gModel;
     m.source = Stream::Out;
-    if (row != m.row) leaveRow(m.row, false);
     m.row = row;
     m.col = col;
     m.pendingWrap = false;
@@ -737,6 +745,9 @@ void screenFlush(bool forInput) {
     if (drawing()) {
         if (onScreen(m.row, m.col)) devMove(m.row, m.col);
     } else if (plainRows() && forInput) {
+        // The screen stands still while the program waits: its changed rows go into the log,
+        // each once as it now stands, the prompt's row as far as it goes.
+        emitChangedRows(m.row);
         emitPartial();
     }
     writeOut();

@@ -315,10 +315,12 @@ TEST(ScreenFace, IntoALogWritesPlainRowsOnceAsTheyEnded) {
     conPrintf("Progress:     ");
     for (int i = 0; i <= 100; i += 10) conPrintf("\b\b\b\b%3d%%", i);
     platform::conFlush();
-    EXPECT_EQ(term.out(), "a\n    ?\n");  // the row is still being written
+    EXPECT_EQ(term.out(), "a\n");  // the rows are still being written
     conPrintf(" done\n");
-    EXPECT_EQ(term.out(), "a\n    ?\nProgress: 100% done\n");
+    EXPECT_EQ(term.out(), "a\nProgress: 100% done\n");
     EXPECT_EQ(term.ch(3, 4), '\n');  // the model keeps what was written
+    platform::screenRelease();       // rows changed in place go out once, as they now stand
+    EXPECT_EQ(term.out(), "a\nProgress: 100% done\n    ?\n");
 }
 
 TEST(ScreenFace, APromptGoesOutBeforeInputAndTheAnswerJoinsItsLine) {
