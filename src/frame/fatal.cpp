@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 
+#include "frame/screenio.h"
 #include "platform/console.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -24,7 +26,20 @@ FatalExit setFatalExit(FatalExit exitWith) {
     return before;
 }
 
+void fatalBegin() {
+    if (!platform::screenTaken()) {
+        endPartialLine();
+        return;
+    }
+    constexpr int kMessageRow = 21;
+    platform::screenClear(kMessageRow, 0, platform::kScreenRows - 1, platform::kScreenCols - 1,
+                          platform::kNormalAttr);
+    platform::screenMoveTo(kMessageRow, 0);
+    platform::screenRelease();
+}
+
 void fatalEnd(int status, const char* message) {
+    fatalBegin();
     if (message[0] != '\0') platform::conPrintf("%s", message);
     platform::conFlush();
     if (registeredRelease != nullptr) registeredRelease();

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "frame/fatal.h"
-#include "frame/screenio.h"
 #include "platform/console.h"
 
 std::int16_t sel_bin_file = 0;
@@ -34,14 +33,14 @@ void sayWhere(const char* where) {
 }
 
 [[noreturn]] void endOfFile(const char* where = nullptr) {
-    endPartialLine();
+    fatalBegin();
     platform::conPrintf("Error - unexpected end of file %d .\n", EOF);
     sayWhere(where);
     fatalEnd(kReaderStatus, "");
 }
 
 [[noreturn]] void notHexPair(int hi, int lo, const char* where = nullptr) {
-    endPartialLine();
+    fatalBegin();
     platform::conPrintf("Error - not a hex pair: 0x%02X 0x%02X .\n", unsigned(hi & 0xFF),
                         unsigned(lo & 0xFF));
     sayWhere(where);

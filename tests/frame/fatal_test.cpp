@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/console.h"
+#include "platform/screen.h"
 #include "support/fake_terminal.h"
 
 namespace {
@@ -69,6 +71,26 @@ TEST_F(FatalEnd, WritesTheMessageReleasesThenEndsWithItsStatus) {
         EXPECT_EQ(outAtRelease, c.message);  // out before the link goes
         EXPECT_EQ(term.out(), c.message);
     }
+}
+
+// On the command loop's screen the message stands in the message area below the last screen,
+// which is handed back first; the rows above it stay as they were.
+TEST_F(FatalEnd, OnTheLoopsScreenTheMessageStandsInTheMessageAreaAfterTheScreenGoes) {
+    int rows = 0, cols = 0;
+    ASSERT_TRUE(platform::screenTakeOver(rows, cols));
+    platform::screenMoveTo(5, 32);
+    platform::conPrintf("Burn in Progress");
+    platform::screenMoveTo(21, 10);
+    platform::conPrintf("old message");
+    platform::screenMoveTo(4, 16);
+    try {
+        fatalEnd(255, "Error - unexpected end of file -1 .\n");
+    } catch (const Ended&) {
+    }
+    EXPECT_FALSE(platform::screenTaken());
+    EXPECT_EQ(term.rowText(5), "                                Burn in Progress");
+    EXPECT_EQ(term.rowText(21), "Error - unexpected end of file -1 .");
+    EXPECT_EQ(term.rowText(4), "");
 }
 
 // The real end, with the real standard output (into standard error, where the test looks).
