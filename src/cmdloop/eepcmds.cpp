@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cmdloop/batch.h"
 #include "cmdloop/display.h"
 #include "cmdloop/handlers.h"
 #include "cmdloop/messages.h"
@@ -236,8 +237,10 @@ void saveEepBlocksParams(LOOP_STATE& st) {
     }
     std::size_t length = 0;
     if (!getInput("Filename : ", st.fileName, sizeof st.fileName, kParamRow, &length)) return;
-    // A name cut to fit would write another file.
-    std::FILE* out = length < sizeof st.fileName ? std::fopen(st.fileName, "w") : nullptr;
+    // BA runs the file, and its name field is shorter than this prompt's: a longer name would
+    // write a file that BA cannot run.
+    static_assert(kBatchNameSize <= sizeof st.fileName);
+    std::FILE* out = length < kBatchNameSize ? std::fopen(st.fileName, "w") : nullptr;
     if (out == nullptr) {
         commandMessage("Error opening file.");
         return;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "cmdloop/batch.h"
 #include "files/eepblks.h"
 #include "loop_fixture.h"
 #include "support/temp_files.h"
@@ -105,6 +106,21 @@ TEST_F(EepCmds, SaveBlocksTellsWhenTheFileCannotBeMadeOrWritten) {
     ASSERT_EQ(term.atKey.size(), 2u);
     EXPECT_EQ(message(0), at20("Error opening file."));
     EXPECT_EQ(message(1), at20("Error writing file."));
+}
+
+// ES writes a file to be run with BA, so it takes no name that BA could not take.
+TEST_F(EepCmds, SavedBlocksAreRunBackWithBatchUnderAnyNameSaved) {
+    const InDir in(dir.path());
+    const std::string longest = std::string(kBatchNameSize - 5, 'n') + ".bat";
+    const std::string tooLong = "n" + longest;
+    run({"EA 4 600000 16 P .cal", "EA 2 40 300 S .dat", "ES " + tooLong, "\ak", "ES " + longest,
+         "EC", "BA " + longest, "SB"});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(message(0), at20("Error opening file."));
+    EXPECT_NE(access(tooLong.c_str(), F_OK), 0);  // nothing written
+    EXPECT_EQ(shownBlocks(term.atLine.back()),
+              (std::vector<std::string>{"    4    600000     16   PARALLEL   .cal",
+                                        "    2    000040    300   SERIAL     .dat"}));
 }
 
 TEST_F(EepCmds, ReadAndWriteTheSerialEeprom) {

@@ -2,7 +2,7 @@
 // quendar in tmux (80x25). A hex file made by objcopy is loaded with LM and stored back with
 // SM across a 64K file boundary, and srec_cmp and srec_cat (strict) find the same bytes; a
 // block file goes to the board with BS and comes back with SS, serial and parallel; ES writes
-// the lines that rebuild the block list.
+// the lines that rebuild the block list, and running them with BA after EC gives it back.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "loop_session.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -164,6 +165,64 @@ TEST_F(DataFiles, BlocksGoToTheBoardAndComeBackInTheirFiles) {
     quiet("ES blocks.bat");
     EXPECT_EQ(test::readText(dir.path("blocks.bat")),
               "EC\r\nEA 2     40 300 SERIAL .ser\r\nEA 1 600000 64 PARALLEL .blk\r\n");
+}
+
+// SB's screen with the heads of the list and `rows` under them.
+e2e::Screen blockList(const std::vector<std::string>& rows) {
+    e2e::Screen s;
+    s.prompt();
+    s.at(5, 0, "Block #   Start   Size    Type     Ext'n");
+    s.at(6, 0, "----------------------------------------");
+    for (std::size_t i = 0; i < rows.size(); ++i) s.at(7 + int(i), 0, rows[i]);
+    return s;
+}
+
+// A full list of both kinds, in an order of its own (not by number), saved with ES, cleared,
+// and rebuilt by running the saved file: SB shows the same screen before and after.
+TEST_F(DataFiles, SavedBlockListRunAsBatchGivesTheSameList) {
+    struct Block {
+        const char* typed;  // the EA line
+        bool extAsked;      // the line stops short of the extension: its prompt answered empty
+        const char* shown;  // its SB row
+    };
+    const Block blocks[] = {
+        {"EA 7 40 300 S .ser", false, "    7    000040    300   SERIAL     .ser"},
+        {"EA 2 600000 64 P", true, "    2    600000     64   PARALLEL   .blk"},
+        {"EA 11 0 1 s .e2p", false, "   11    000000      1   SERIAL     .e2p"},
+        {"EA 3 FFFFFF 512 p .parax", false, "    3    FFFFFF    512   PARALLEL   .par"},
+        {"EA 12 1000000 16 S .hi", false, "   12    1000000     16   SERIAL      .hi"},
+        {"EA 1 a00 128 P .cal", false, "    1    000A00    128   PARALLEL   .cal"},
+        {"EA 9 400000 2 S .id", false, "    9    400000      2   SERIAL      .id"},
+        {"EA 5 123456 200 P .tbl", false, "    5    123456    200   PARALLEL   .tbl"},
+        {"EA 4 80 40 S .log", false, "    4    000080     40   SERIAL     .log"},
+        {"EA 10 610000 8 P .cfg", false, "   10    610000      8   PARALLEL   .cfg"},
+        {"EA 6 7f 0 S .nil", false, "    6    00007F      0   SERIAL     .nil"},
+        {"EA 8 abcdef 511 P .b", false, "    8    ABCDEF    511   PARALLEL     .b"},
+    };
+    std::vector<std::string> rows;
+    for (const Block& b : blocks) {
+        rows.push_back(b.shown);
+        if (!b.extAsked) {
+            quiet(b.typed);
+            continue;
+        }
+        enter(b.typed);
+        ASSERT_TRUE(term.waitFor("Extention (.xxx):", 5)) << term.screen();
+        term.keys("Enter");
+        ready();
+    }
+    quiet("SB");
+    const std::string before = e2e::normalised(term.screen());
+    ASSERT_EQ(before, blockList(rows).text());
+
+    quiet("ES blocks.bat");
+    quiet("EC");
+    quiet("SB");
+    EXPECT_EQ(e2e::normalised(term.screen()), blockList({}).text());
+    quiet("EA 99 0 1 P .new");  // the saved file clears what stands before it runs
+    quiet("BA blocks.bat");
+    quiet("SB");
+    EXPECT_EQ(e2e::normalised(term.screen()), before);
 }
 
 }  // namespace
