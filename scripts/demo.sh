@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/stages.sh
+source scripts/sim.sh
 
 sim_options=()
 image=samples/demo.ser
@@ -26,33 +27,22 @@ stage demo "building quendar, quendar-sim and mkofp into build/bin" build/demo-b
   cmake --build build -j "$(nproc)" --target quendar quendar-sim mkofp
 
 work=$(mktemp -d)
-sim_pid=
 cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  stop_sim
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-build/bin/quendar-sim --trace "$work/trace.txt" --state "$work/board.state" \
-  ${sim_options[@]+"${sim_options[@]}"} >"$work/sim.out" &
-sim_pid=$!
-line=
-for _ in $(seq 50); do
-  line=$(sed -n 's/^quendar-sim: listening on //p' "$work/sim.out")
-  [ -n "$line" ] && break
-  sleep 0.1
-done
-[ -n "$line" ] || { echo "demo: quendar-sim did not start" >&2; exit 1; }
+start_sim demo "$work/sim.out" --trace "$work/trace.txt" --state "$work/board.state" \
+  ${sim_options[@]+"${sim_options[@]}"}
 
-echo "demo: quendar-sim is serving $line"
-echo "\$ quendar -l$line -p$image"
+echo "demo: quendar-sim is serving $sim_line"
+echo "\$ quendar -l$sim_line -p$image"
 status=0
-build/bin/quendar -l"$line" -p"$image" || status=$?
+build/bin/quendar -l"$sim_line" -p"$image" || status=$?
 echo "quendar exit status: $status"
 
-kill "$sim_pid"
-wait "$sim_pid" 2>/dev/null || true
-sim_pid=
+stop_sim
 
 echo
 echo "Packets the board received:"

@@ -7,6 +7,7 @@
 #     --pace  the simulated line holds every byte for its time at 115200 bit/s
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/sim.sh
 bash scripts/setup.sh
 
 sim_options=()
@@ -24,25 +25,15 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target quendar quendar-sim >/dev/null
 
 work=$(mktemp -d)
-sim_pid=
 cleanup() {
-  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  stop_sim
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-build/bin/quendar-sim --state .try-board.state ${sim_options[@]+"${sim_options[@]}"} \
-  >"$work/sim.out" &
-sim_pid=$!
-line=
-for _ in $(seq 50); do
-  line=$(sed -n 's/^quendar-sim: listening on //p' "$work/sim.out")
-  [ -n "$line" ] && break
-  sleep 0.1
-done
-[ -n "$line" ] || { echo "try: quendar-sim did not start" >&2; exit 1; }
+start_sim try "$work/sim.out" --state .try-board.state ${sim_options[@]+"${sim_options[@]}"}
 
 cd samples
 status=0
-../build/bin/quendar -l"$line" ${quendar_options[@]+"${quendar_options[@]}"} || status=$?
+../build/bin/quendar -l"$sim_line" ${quendar_options[@]+"${quendar_options[@]}"} || status=$?
 exit "$status"

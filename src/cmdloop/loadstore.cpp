@@ -19,6 +19,8 @@ namespace {
 constexpr std::int16_t kParamRow = 4;
 constexpr std::int16_t kChunkBytes = kPacketDataBytes;
 constexpr std::size_t kNoteSize = 256;  // print() cuts it at the screen edge
+constexpr const char* kLoadError = "Load error - press any key to continue";
+constexpr const char* kStoreError = "Store error - press any key to continue";
 
 // A hexadecimal address prompt: '.' keeps the value, a number replaces it.
 void askAddress(const char* prompt, std::int32_t& value) {
@@ -74,6 +76,19 @@ bool fillPacket(LOOP_STATE& st, PACKET& pack, std::int16_t n, std::int16_t width
     std::memcpy(bytes + lead, st.dataBuf, static_cast<std::size_t>(n));
     pack.head.length = static_cast<std::int16_t>(total + tail + kPacketHeadBytes);
     return true;
+}
+
+// `fileName` opened with `mode`, or null after `message` on the message row with the note
+// "<what> <file>: <reason>".
+std::FILE* openOrReport(const char* fileName, const char* mode, const char* what,
+                        const char* message) {
+    std::FILE* f = std::fopen(fileName, mode);
+    if (f == nullptr) {
+        char note[kNoteSize];
+        fileNote(note, what, fileName, errno);
+        operationMessage(message, note);
+    }
+    return f;
 }
 
 // Sends every chunk of the open file `in`; false when an exchange with the target failed.
@@ -163,18 +178,14 @@ void storeMemoryParams(LOOP_STATE& st) {
 }
 
 void loadMemoryOperation(LOOP_STATE& st) {
-    char note[kNoteSize];
-    std::FILE* in = std::fopen(st.fileName, "r");
-    if (in == nullptr) {
-        fileNote(note, "Cannot open", st.fileName, errno);
-        operationMessage("Load error - press any key to continue", note);
-        return;
-    }
+    std::FILE* in = openOrReport(st.fileName, "r", "Cannot open", kLoadError);
+    if (in == nullptr) return;
     showTitle("Load memory in Progress", st.fileName);
     const bool sent = sendChunks(st, in);
     const bool readFailed = std::ferror(in) != 0;
     const int readError = errno;
     std::fclose(in);
+    char note[kNoteSize];
     const HEX_SKIPPED skipped = hexSkipped();
     if (skipped.records > 0) {
         std::snprintf(
@@ -187,20 +198,15 @@ void loadMemoryOperation(LOOP_STATE& st) {
     } else if (readFailed) {
         // What came before the fault is in the target; the rest of the file is not.
         fileNote(note, "Reading", st.fileName, readError);
-        operationMessage("Load error - press any key to continue", note);
+        operationMessage(kLoadError, note);
     } else {
         completionMessage("Load memory complete", skippedNote);
     }
 }
 
 void storeMemoryOperation(LOOP_STATE& st) {
-    char note[kNoteSize];
-    std::FILE* out = std::fopen(st.fileName, "w");
-    if (out == nullptr) {
-        fileNote(note, "Cannot create", st.fileName, errno);
-        operationMessage("Store error - press any key to continue", note);
-        return;
-    }
+    std::FILE* out = openOrReport(st.fileName, "w", "Cannot create", kStoreError);
+    if (out == nullptr) return;
     showTitle("Store memory in Progress", st.fileName);
     const int stored = storeChunks(st, out);
     int writeError = errno;
@@ -210,8 +216,9 @@ void storeMemoryOperation(LOOP_STATE& st) {
         operationMessage("Store comm error - press any key to continue");
     } else if (stored < 0 || !closed) {
         // The file is incomplete (a full disk shows at the flush of the last run or the close).
+        char note[kNoteSize];
         fileNote(note, "Writing", st.fileName, writeError);
-        operationMessage("Store error - press any key to continue", note);
+        operationMessage(kStoreError, note);
     } else {
         completionMessage("Store memory complete");
     }

@@ -38,16 +38,10 @@ class Batch : public ::testing::Test {
     void write(const std::string& name, const std::string& text) {
         std::ofstream(dir.path(name), std::ios::binary) << text;
     }
-    // Types `lines` ('\a' and a character: a key), ends the input, runs the loop; `startup`
-    // names a start-up batch.
+    // Types `lines` (see RecordingTerminal::script) and runs the loop; `startup` names a
+    // start-up batch.
     std::int16_t run(const std::vector<std::string>& lines, const std::string& startup = "") {
-        for (const std::string& l : lines) {
-            if (l.size() == 2 && l[0] == '\a')
-                term.addKey(l[1]);
-            else
-                term.addLine(l);
-        }
-        term.endInput();
+        term.script(lines);
         return cmdLoop(kHeading, startup.empty() ? 0 : 1, startup.c_str(), &status, &args.mem,
                        &args.eepBlks, &args.fNames, &args.comments, -1);
     }

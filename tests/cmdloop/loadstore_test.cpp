@@ -76,13 +76,7 @@ TEST_F(LoadStore, StoreReadsInRunsOf128WordsAndEndsTheFileOnce) {
         SCOPED_TRACE(c.line);
         test::FakeLink fresh;
         test::RecordingTerminal t;
-        for (const std::string& l : {c.line + " " + path("r.hex") + " .", std::string("\ak")}) {
-            if (l[0] == '\a')
-                t.addKey(l[1]);
-            else
-                t.addLine(l);
-        }
-        t.endInput();
+        t.script({c.line + " " + path("r.hex") + " .", "\ak"});
         cmdLoop(kHeading, 0, "", &status, &args.mem, &args.eepBlks, &args.fNames, &args.comments,
                 -1);
         ASSERT_EQ(fresh.sent.size(), c.reads.size());

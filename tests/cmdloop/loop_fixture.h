@@ -45,6 +45,17 @@ class RecordingTerminal : public FakeTerminal {
         reverseAtLine.push_back(reverseCells());
         return FakeTerminal::readLine(buf, size);
     }
+    // Types `lines` and ends the input. A line that starts with '\a' is one key (its second
+    // character) instead, for a key wait.
+    void script(const std::vector<std::string>& lines) {
+        for (const std::string& l : lines) {
+            if (l.size() == 2 && l[0] == '\a')
+                addKey(l[1]);
+            else
+                addLine(l);
+        }
+        endInput();
+    }
     Screen snapshot() const {
         Screen s;
         for (int r = 0; r < platform::kScreenRows; ++r) s.push_back(rowText(r));
@@ -60,16 +71,9 @@ class LoopTest : public ::testing::Test {
   protected:
     static constexpr const char* kHeading = "QUENDAR  test board";
 
-    // Types `lines`, ends the input and runs the loop. A line that starts with '\a' is one
-    // key (its second character) instead, for a key wait.
+    // Types `lines` (see RecordingTerminal::script) and runs the loop.
     std::int16_t run(const std::vector<std::string>& lines, std::int16_t diag = -1) {
-        for (const std::string& l : lines) {
-            if (l.size() == 2 && l[0] == '\a')
-                term.addKey(l[1]);
-            else
-                term.addLine(l);
-        }
-        term.endInput();
+        term.script(lines);
         return cmdLoop(kHeading, 0, "", &status, &args.mem, &args.eepBlks, &args.fNames,
                        &args.comments, diag);
     }

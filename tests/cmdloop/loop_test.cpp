@@ -2,10 +2,13 @@
 // the end of input, and the screen and control commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "cmdloop/commands.h"
 #include "loop_fixture.h"
+#include "support/help_screen.h"
 
 namespace {
 
@@ -113,33 +116,11 @@ TEST_F(LoopTest, DisplayReverseUsesReverseVideo) {
 TEST_F(LoopTest, HelpAtLevelMinusOneListsTwentySixCommandsOnOneScreen) {
     run({"HE"});
     const test::Screen& s = beforeLine(1);
-    const test::Screen expected = {
-        std::string(10, ' ') + kHeading,
-        "",
-        "",
-        "Enter Command :",
-        "",
-        "Command Meaning                         Command Meaning",
-        "----------------------------            ----------------------------",
-        "RM      Read memory                     ES      Save EEPROM blocks to file",
-        "WM      Write memory                    SB      Show EEPROM blocks",
-        "RS      Read serial EEPROM              SF      Set display format",
-        "WS      Write serial EEPROM             DS      Display status",
-        "BO      Boot default OFP                BA      Execute batch file",
-        "RU      Run program                     MB      Execute batch file (n times)",
-        "BU      Burn EEPROM                     WT      Wait (n secs)",
-        "VE      Verify EEPROM burn              PA      Pause (for key)",
-        "ER      Erase EEPROM                    CL      Clear screen",
-        "BS      Burn EEPROM block               DT      Display text",
-        "SS      Save EEPROM block               DR      Display reverse text",
-        "EA      Add EEPROM block                HE      Display help message",
-        "ED      Delete EEPROM block             QU      Quit",
-        "",
-        "",
-        "",
-        "",
-        "",
-    };
+    test::Screen expected(platform::kScreenRows);
+    expected[0] = std::string(10, ' ') + kHeading;
+    expected[3] = "Enter Command :";
+    std::copy(std::begin(test::kHelpRows), std::end(test::kHelpRows),
+              expected.begin() + test::kHelpFirstRow);
     EXPECT_EQ(s, expected);
     EXPECT_TRUE(term.atKey.empty());
 }

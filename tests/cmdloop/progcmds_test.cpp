@@ -59,13 +59,6 @@ class ProgCmds : public test::LoopTest {
         for (const test::SentPacket& p : link.sent) c.push_back(p.command());
         return c;
     }
-    // The waits of the exchanges, without the zero-time reads that clear the line first.
-    std::vector<float> waits() const {
-        std::vector<float> w;
-        for (float f : link.waits)
-            if (f > 0.0f) w.push_back(f);
-        return w;
-    }
 
     test::TempDir dir;
     std::vector<test::Section> program;
@@ -104,8 +97,9 @@ TEST_P(SinglePacket, SendsItsPacketAndShowsNothing) {
     EXPECT_EQ(p.length(), kPacketHeadBytes);
     EXPECT_EQ(p.blockNum(), 0);
     EXPECT_EQ(p.aux(), c.aux);
-    ASSERT_FALSE(waits().empty());
-    EXPECT_FLOAT_EQ(waits()[0], c.wait);
+    const std::vector<float> waits = link.exchangeWaits();
+    ASSERT_FALSE(waits.empty());
+    EXPECT_FLOAT_EQ(waits[0], c.wait);
     EXPECT_TRUE(term.atKey.empty()) << "an acknowledged packet asks for no key";
     EXPECT_EQ(beforeLine(1)[21], "");
 }
@@ -279,9 +273,10 @@ TEST_F(ProgCmds, StatusRefreshesTheRecordThatEraseReads) {
     run({"ER", "DS", "ER"});
     ASSERT_EQ(commands(), (std::vector<int>{ERASE_EEPROM, GET_STATUS, ERASE_EEPROM}));
     EXPECT_EQ(status.type, 1);
-    ASSERT_EQ(waits().size(), 4u);  // ER's acknowledge, DS's acknowledge and answer, ER's
-    EXPECT_FLOAT_EQ(waits()[0], 2.0f);
-    EXPECT_FLOAT_EQ(waits()[3], 12.0f);
+    const std::vector<float> waits = link.exchangeWaits();
+    ASSERT_EQ(waits.size(), 4u);  // ER's acknowledge, DS's acknowledge and answer, ER's
+    EXPECT_FLOAT_EQ(waits[0], 2.0f);
+    EXPECT_FLOAT_EQ(waits[3], 12.0f);
 }
 
 // --- VE ---

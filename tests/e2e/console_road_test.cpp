@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,13 +17,6 @@
 #include "support/images.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
@@ -173,16 +164,16 @@ class ConsoleRoad : public ::testing::TestWithParam<std::tuple<RoadCase, bool>> 
         e2e::Run r = e2e::runProgram({"stty", "-F", tty, "-g"});
         return r.status == 0 ? r.out : "stty failed: " + r.err;
     }
-    int pid() const { return std::atoi(slurp(dir.path("pid")).c_str()); }
+    int pid() const { return std::atoi(e2e::fileText(dir.path("pid")).c_str()); }
     char state() const {  // of the quendar process, from /proc
-        const std::string stat = slurp("/proc/" + std::to_string(pid()) + "/stat");
+        const std::string stat = e2e::fileText("/proc/" + std::to_string(pid()) + "/stat");
         const std::size_t close = stat.rfind(')');
         return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
     }
     // The output so far: the file, or what reached the terminal (line ends as written).
     std::string output(bool toFile) const {
-        return toFile ? slurp(dir.path("out.txt"))
-                      : replaced(slurp(dir.path("raw.txt")), "\r\n", "\n");
+        return toFile ? e2e::fileText(dir.path("out.txt"))
+                      : replaced(e2e::fileText(dir.path("raw.txt")), "\r\n", "\n");
     }
     bool waitForOutput(bool toFile, const std::string& text, double seconds) const {
         for (int i = 0; i < seconds * 20; ++i, pause(50))
@@ -269,7 +260,7 @@ TEST_P(ConsoleRoad, WritesLinesAndGivesTheTerminalBack) {
         << term.screen();
     EXPECT_EQ(modes(), before) << "the terminal's modes as they were";
 
-    const std::string raw = slurp(dir.path("raw.txt"));
+    const std::string raw = e2e::fileText(dir.path("raw.txt"));
     EXPECT_EQ(raw.find('\033'), std::string::npos) << "an escape sequence on the terminal";
     EXPECT_EQ(raw.find("CXCX"), std::string::npos) << "the wake-up pattern on the terminal";
     const std::string history = term.history();

@@ -32,14 +32,14 @@ const char* sourceDir() {
     return QUENDAR_SOURCE_DIR;
 }
 
-namespace {
-
-std::string slurp(const std::string& path) {
+std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+namespace {
 
 double nowSec() {
     timespec ts{};
@@ -65,7 +65,7 @@ void Sim::stop() {
 }
 
 std::string Sim::trace() const {
-    return slurp(tracePath_);
+    return fileText(tracePath_);
 }
 
 std::vector<Received> Sim::received() const {
@@ -85,7 +85,7 @@ std::vector<Received> Sim::received() const {
 }
 
 long long Sim::statusField(const std::string& name) const {
-    const std::string text = slurp(statePath_);
+    const std::string text = fileText(statePath_);
     std::smatch m;
     if (!std::regex_search(text, m, std::regex(" " + name + "=0x([0-9A-F]+)"))) return -1;
     return std::stoll(m[1], nullptr, 16);

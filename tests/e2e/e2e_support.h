@@ -18,6 +18,9 @@ const char* mkofpPath();
 // The source tree (for its scripts).
 const char* sourceDir();
 
+// The whole file at `path`, byte for byte; empty when it cannot be read (not written yet).
+std::string fileText(const std::string& path);
+
 // One packet the board received, from its trace.
 struct Received {
     int number;  // from 1 after each handshake

@@ -9,28 +9,11 @@
 #include <vector>
 
 #include "loop_session.h"
+#include "support/help_screen.h"
 
 namespace {
 
 using e2e::Screen;
-
-const char* const kHelpRows[] = {
-    "Command Meaning                         Command Meaning",
-    "----------------------------            ----------------------------",
-    "RM      Read memory                     ES      Save EEPROM blocks to file",
-    "WM      Write memory                    SB      Show EEPROM blocks",
-    "RS      Read serial EEPROM              SF      Set display format",
-    "WS      Write serial EEPROM             DS      Display status",
-    "BO      Boot default OFP                BA      Execute batch file",
-    "RU      Run program                     MB      Execute batch file (n times)",
-    "BU      Burn EEPROM                     WT      Wait (n secs)",
-    "VE      Verify EEPROM burn              PA      Pause (for key)",
-    "ER      Erase EEPROM                    CL      Clear screen",
-    "BS      Burn EEPROM block               DT      Display text",
-    "SS      Save EEPROM block               DR      Display reverse text",
-    "EA      Add EEPROM block                HE      Display help message",
-    "ED      Delete EEPROM block             QU      Quit",
-};
 
 // A data row of RM: address, data column and, from column 62, the characters.
 std::string dataRow(const std::string& address, const std::string& data, const std::string& chars) {
@@ -46,7 +29,8 @@ TEST_F(LoopCommands, HelpAtLevelMinusOne) {
     type("he");
     Screen s;
     s.prompt();
-    for (int i = 0; i < 15; ++i) s.at(5 + i, 0, kHelpRows[i]);
+    int r = test::kHelpFirstRow;
+    for (const char* row : test::kHelpRows) s.at(r++, 0, row);
     EXPECT_SCREEN(s);
 }
 

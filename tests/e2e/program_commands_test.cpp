@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loop_session.h"
@@ -18,20 +19,44 @@ constexpr std::uint32_t kSpoil = 0x00010000;
 
 using e2e::Screen;
 
-// The status screen of the simulated board without a program (rows 5 to 15).
-Screen& statusRows(Screen& s) {
-    return s.at(5, 5, "C31 Boot Loader: qsim1.0")
-        .at(7, 5, "EEPROM Type: 0  Width: 4  Page: 128  Total bytes: 524288")
-        .at(8, 5, "       Words available: 126976  starting at: 0x401000")
-        .at(9, 5, "       Bank map: 0x0001  Start address: 0x400000")
-        .at(11, 5, "No program stored in EEPROM")
-        .at(14, 5, "Data Type: 0  Width: 1  Page: 64  Total bytes: 32768")
-        .at(15, 5, "     Bank address: 0x000002  Start address: 0x600000");
+// Rows of a screen: row and text, the text from column 0 with its leading blanks.
+using Rows = std::vector<std::pair<int, std::string>>;
+
+// `s` with `rows` written on it (each from its first character that is not a blank).
+Screen& withRows(Screen& s, const Rows& rows) {
+    for (const auto& [row, text] : rows) {
+        const std::size_t col = text.find_first_not_of(' ');
+        s.at(row, int(col), text.substr(col));
+    }
+    return s;
 }
+
+// The status screen of the simulated board without a program (rows 5 to 15).
+const Rows kStatusRows = {{5, "     C31 Boot Loader: qsim1.0"},
+                          {7, "     EEPROM Type: 0  Width: 4  Page: 128  Total bytes: 524288"},
+                          {8, "            Words available: 126976  starting at: 0x401000"},
+                          {9, "            Bank map: 0x0001  Start address: 0x400000"},
+                          {11, "     No program stored in EEPROM"},
+                          {14, "     Data Type: 0  Width: 1  Page: 64  Total bytes: 32768"},
+                          {15, "          Bank address: 0x000002  Start address: 0x600000"}};
 
 // The title rows of RU, BU and VE.
 Screen& titleRows(Screen& s, const std::string& title, const std::string& file) {
     return s.at(5, 32, title).at(6, 34, file);
+}
+
+// VE's screen once its listing has begun: the title rows and a heading over each column.
+Screen& verifyRows(Screen& s, const std::string& file) {
+    const std::string heading = "(addr)     (file)  (memory)";
+    return titleRows(s, "Verify in Progress", file).at(7, 5, heading).at(7, 45, heading);
+}
+
+// BU's screen at the end of the burn of p.ser (3 packets).
+Screen& burntRows(Screen& s) {
+    return titleRows(s, "Burn in Progress", "p.ser")
+        .at(8, 10, "Total packets:     3")
+        .at(9, 10, "         sent:     3")
+        .at(11, 10, "Burn complete");
 }
 
 class ProgramCommands : public e2e::LoopSession {
@@ -68,7 +93,7 @@ TEST_F(ProgramCommands, StatusDisplay) {
     start();
     type("DS");
     Screen s;
-    EXPECT_SCREEN(statusRows(s.prompt()));
+    EXPECT_SCREEN(withRows(s.prompt(), kStatusRows));
 }
 
 // The screen of "RT 1 809800 4" on a board without RAM failures.
@@ -116,27 +141,19 @@ TEST_F(ProgramCommands, BurnThenVerifyWithNoneOneAnd27Differences) {
     start();
     type("BU p.ser");
     Screen burnt;
-    titleRows(burnt.prompt(), "Burn in Progress", "p.ser")
-        .at(8, 10, "Total packets:     3")
-        .at(9, 10, "         sent:     3")
-        .at(11, 10, "Burn complete");
+    burntRows(burnt.prompt());
     EXPECT_SCREEN(burnt);
 
-    const std::string heading = "(addr)     (file)  (memory)";
     type("VE p.ser");
     Screen same;
-    titleRows(same.prompt("VE p.ser"), "Verify in Progress", "p.ser")
-        .at(7, 5, heading)
-        .at(7, 45, heading)
+    verifyRows(same.prompt("VE p.ser"), "p.ser")
         .at(21, 10, "Verify complete: 0 errors. Press any key to continue");
     EXPECT_SCREEN(same);
     key();
 
     type("VE " + spoiled("one.ser", 200, 1));
     Screen one;
-    titleRows(one.prompt("VE one.ser"), "Verify in Progress", "one.ser")
-        .at(7, 5, heading)
-        .at(7, 45, heading)
+    verifyRows(one.prompt("VE one.ser"), "one.ser")
         .at(8, 5, entry(200))
         .at(21, 10, "Verify complete: 1 error. Press any key to continue");
     EXPECT_SCREEN(one);
@@ -145,18 +162,14 @@ TEST_F(ProgramCommands, BurnThenVerifyWithNoneOneAnd27Differences) {
     // 27 differences across the first two blocks: a full page, then the 27th on a fresh one.
     type("VE " + spoiled("many.ser", 120, 27));
     Screen page;
-    titleRows(page.prompt("VE many.ser"), "Verify in Progress", "many.ser")
-        .at(7, 5, heading)
-        .at(7, 45, heading)
+    verifyRows(page.prompt("VE many.ser"), "many.ser")
         .at(21, 20, "Press any key to continue (Q to quit)");
     for (std::uint32_t k = 0; k < 26; ++k)
         page.at(8 + int(k % 13), k < 13 ? 5 : 45, entry(120 + k));
     EXPECT_SCREEN(page);
     key();
     Screen last;
-    titleRows(last.prompt("VE many.ser"), "Verify in Progress", "many.ser")
-        .at(7, 5, heading)
-        .at(7, 45, heading)
+    verifyRows(last.prompt("VE many.ser"), "many.ser")
         .at(8, 5, entry(146))
         .at(21, 10, "Verify complete: 27 errors. Press any key to continue");
     EXPECT_SCREEN(last);
@@ -171,14 +184,11 @@ TEST_F(ProgramCommands, EraseThenStatusShowsNoProgram) {
     ASSERT_TRUE(term.waitFor("Burn complete", 15)) << term.screen();
     type("ER");
     Screen erased;  // nothing is shown: the burn's screen stays
-    titleRows(erased.prompt(), "Burn in Progress", "p.ser")
-        .at(8, 10, "Total packets:     3")
-        .at(9, 10, "         sent:     3")
-        .at(11, 10, "Burn complete");
+    burntRows(erased.prompt());
     EXPECT_SCREEN(erased);
     type("DS");
     Screen s;
-    EXPECT_SCREEN(statusRows(s.prompt()));
+    EXPECT_SCREEN(withRows(s.prompt(), kStatusRows));
     EXPECT_EQ(commands(), (std::vector<int>{8, 4, 5, 6, 1, 8}));
 }
 
@@ -210,20 +220,15 @@ TEST_F(ProgramCommands, VerifyBlockReadFailsAfterTheFirstBlockThenVerifiesAgain)
     ASSERT_TRUE(term.waitFor("Burn complete", 15)) << term.screen();
     spoiled("two.ser", 5, 1, 200);  // word 200 is in the block that fails: never listed
     type("VE two.ser");
-    const std::string heading = "(addr)     (file)  (memory)";
     Screen failed;
-    titleRows(failed.prompt("VE two.ser"), "Verify in Progress", "two.ser")
-        .at(7, 5, heading)
-        .at(7, 45, heading)
+    verifyRows(failed.prompt("VE two.ser"), "two.ser")
         .at(8, 5, entry(5))
         .at(21, 10, "Comm error. Press any key to continue");
     EXPECT_SCREEN(failed);
     key();
     type("VE p.ser");
     Screen same;
-    titleRows(same.prompt("VE p.ser"), "Verify in Progress", "p.ser")
-        .at(7, 5, heading)
-        .at(7, 45, heading)
+    verifyRows(same.prompt("VE p.ser"), "p.ser")
         .at(21, 10, "Verify complete: 0 errors. Press any key to continue");
     EXPECT_SCREEN(same);
 }
@@ -266,7 +271,7 @@ struct FaultCase {
     const char* name;
     std::vector<std::string> options;
     std::string line;
-    std::vector<std::pair<int, std::string>> rows;  // the screen at the message: row, text
+    Rows rows;  // the screen at the message
 };
 
 // A case prints as its name (in test names and failure messages).
@@ -282,31 +287,20 @@ TEST_P(ProgramFault, IsReportedAndTheLoopGoesOn) {
     start(c.options);
     type(c.line);
     Screen s;
-    s.prompt(c.line);
-    for (const auto& [row, text] : c.rows) {
-        const std::size_t col = text.find_first_not_of(' ');
-        s.at(row, int(col), text.substr(col));
-    }
-    EXPECT_SCREEN(s);
+    EXPECT_SCREEN(withRows(s.prompt(c.line), c.rows));
     key();
     // The board answers again: the next command works.
     type("RT 1 809800 4");
     EXPECT_SCREEN(ramTestScreen());
 }
 
-const std::string kStatusTop = "     C31 Boot Loader: qsim1.0";
 const std::string kVerifyTitle = "                                Verify in Progress";
 const std::string kRunTitle = "                                Run program in RAM";
 const std::string kBurnTitle = "                                Burn in Progress";
-std::vector<std::pair<int, std::string>> statusScreen(const std::string& message) {
-    return {{5, kStatusTop},
-            {7, "     EEPROM Type: 0  Width: 4  Page: 128  Total bytes: 524288"},
-            {8, "            Words available: 126976  starting at: 0x401000"},
-            {9, "            Bank map: 0x0001  Start address: 0x400000"},
-            {11, "     No program stored in EEPROM"},
-            {14, "     Data Type: 0  Width: 1  Page: 64  Total bytes: 32768"},
-            {15, "          Bank address: 0x000002  Start address: 0x600000"},
-            {21, message}};
+Rows statusScreen(const std::string& message) {
+    Rows rows = kStatusRows;
+    rows.emplace_back(21, message);
+    return rows;
 }
 
 // Packet 1 after the handshake is quendar's status query at start, so an operation's first

@@ -25,6 +25,22 @@ class PtyKeys : public ::testing::Test {
         ASSERT_TRUE(pty.ok());
         ASSERT_EQ(tcgetattr(pty.slave(), &found), 0);
     }
+    // Forks a child whose terminal is the pty's slave, with the loop's screen taken over when
+    // `screen` (exit status 4 when it cannot be), that runs `body` and exits with its result;
+    // the child's pid (negative when fork failed).
+    template <typename Body>
+    pid_t childOnPty(bool screen, Body body) {
+        const pid_t child = fork();
+        if (child == 0) {
+            PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+            platform::setTerminal(&t);
+            int rows = 0;
+            int cols = 0;
+            if (screen && !platform::screenTakeOver(rows, cols)) _exit(4);
+            _exit(body());
+        }
+        return child;
+    }
     test::Pty pty;
     termios found{};
 };
@@ -136,20 +152,14 @@ void restoreAndEnd(int) {
 // face ends its line, the screen face hands the screen back; both put the modes back.
 TEST_F(PtyKeys, ASignalHandlerPutsModesAndScreenBack) {
     for (bool screen : {false, true}) {
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
-            platform::setTerminal(&t);
-            int rows = 0;
-            int cols = 0;
-            if (screen && !platform::screenTakeOver(rows, cols)) _exit(4);
+        const pid_t child = childOnPty(screen, [] {
             platform::conPrintf("drawn\n   x");
             platform::keyWaiting();
             signal(SIGTERM, restoreAndEnd);
             raise(SIGTERM);
-            _exit(0);
-        }
+            return 0;
+        });
+        ASSERT_GE(child, 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << screen;
@@ -210,19 +220,13 @@ void setSize(int fd, int rows, int cols) {
 // notice, a resize back redraws the screen, and the key still arrives.
 TEST_F(PtyKeys, AResizeDuringAKeyWaitRedrawsTheScreen) {
     setSize(pty.master(), 25, 80);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
-        platform::setTerminal(&t);
-        int rows = 0;
-        int cols = 0;
-        if (!platform::screenTakeOver(rows, cols)) _exit(4);
+    const pid_t child = childOnPty(true, [] {
         platform::conPrintf("kept on the screen");
         const int code = platform::readKey().code;
         platform::screenRelease();
-        _exit(code == 'q' ? 0 : 5);
-    }
+        return code == 'q' ? 0 : 5;
+    });
+    ASSERT_GE(child, 0);
     EXPECT_NE(pty.drain(2.0).find("kept on the screen"), std::string::npos);
     setSize(pty.master(), 20, 70);
     kill(child, SIGWINCH);

@@ -39,6 +39,13 @@ FakeLink& fakeLink() {
     return *installed;
 }
 
+std::vector<float> FakeLink::exchangeWaits() const {
+    std::vector<float> w;
+    for (float f : waits)
+        if (f > 0.0f) w.push_back(f);
+    return w;
+}
+
 void FakeLink::arrive(const std::vector<std::uint8_t>& bytes, double delay) {
     for (std::uint8_t b : bytes) {
         double at = now + delay;

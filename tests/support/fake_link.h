@@ -65,6 +65,10 @@ class FakeLink {
     double now = 0.0;          // seconds since the link was installed
     int resets = 0;            // Reset_IO calls
 
+    // The waits of the exchanges (acknowledges and answers), in order, without the zero-time
+    // reads that clear the line before each packet.
+    std::vector<float> exchangeWaits() const;
+
     // Queues bytes as if they had arrived from the line, `delay` seconds from now.
     void arrive(const std::vector<std::uint8_t>& bytes, double delay = 0.0);
 

@@ -25,13 +25,6 @@ class BurnTest : public ::testing::Test {
         test::writeImage(name, test::burnImage(programWords), hex);
         return name;
     }
-    // The acknowledge waits, one per packet (the drains before each packet wait 0).
-    std::vector<float> ackWaits() const {
-        std::vector<float> w;
-        for (float s : link.waits)
-            if (s > 0) w.push_back(s);
-        return w;
-    }
 
     test::FakeTerminal term;
     test::FakeLink link;
@@ -63,9 +56,7 @@ TEST_F(BurnTest, PacketPlanBySectionSize) {
             test::FakeLink fresh;
             EXPECT_EQ(burnOfp(image(c.words, hex).c_str(), 1, 1, -1), 0) << c.words;
             ASSERT_EQ(fresh.sent.size(), c.packets.size()) << c.words;
-            std::vector<float> waits;
-            for (float s : fresh.waits)
-                if (s > 0) waits.push_back(s);
+            const std::vector<float> waits = fresh.exchangeWaits();  // one per packet
             for (std::size_t i = 0; i < c.packets.size(); ++i) {
                 const test::SentPacket& p = fresh.sent[i];
                 EXPECT_EQ(p.command(), c.packets[i].command) << c.words << " packet " << i + 1;

@@ -72,11 +72,7 @@ TEST_F(LoadTest, PacketsPerSectionThenTheRunPacket) {
                     EXPECT_EQ(fresh.memory[s.address + k], s.words[k]) << c.name;
                 }
             }
-            for (float w : fresh.waits) {
-                if (w > 0) {
-                    EXPECT_FLOAT_EQ(w, 1.0f);
-                }
-            }
+            for (float w : fresh.exchangeWaits()) EXPECT_FLOAT_EQ(w, 1.0f);
         }
     }
 }
