@@ -11,7 +11,8 @@ sim_line=
 start_sim() {
   local name=$1 out=$2
   shift 2
-  build/bin/quendar-sim "$@" >"$out" &
+  : >"$out"  # there before the first look at it, whenever the background start gets to it
+  build/bin/quendar-sim "$@" >>"$out" &
   sim_pid=$!
   for _ in $(seq 50); do
     sim_line=$(sed -n 's/^quendar-sim: listening on //p' "$out")
