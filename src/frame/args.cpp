@@ -29,8 +29,8 @@ void setText(char (&field)[N], const char* value) {
 }
 
 // Copies the name `value` of option `arg` into a field of `size` bytes. A name that does not fit
-// is refused rather than cut: a cut name may open another file.
-void setName(ARGS* a, char* field, std::size_t size, const char* arg, const char* value) {
+// is refused rather than cut: a cut name may open another file. False when refused.
+bool setName(ARGS* a, char* field, std::size_t size, const char* arg, const char* value) {
     const std::size_t n = std::strlen(value);
     if (n > size - 1) {
         platform::errPrintf(
@@ -38,9 +38,10 @@ void setName(ARGS* a, char* field, std::size_t size, const char* arg, const char
             "have; refused\n",
             arg[1], n, size - 1);
         ++a->refused;
-        return;
+        return false;
     }
     setText(field, size, value);
+    return true;
 }
 
 template <std::size_t N>
@@ -57,9 +58,7 @@ void addName(ARGS* a, FILE_NAMES* list, const char* arg, const char* value, bool
     }
     char* entry = list->name[list->nNames];
     if (isFileName) {
-        const int before = a->refused;
-        setName(a, entry, kFileNameChars + 1, arg, value);
-        if (a->refused != before) return;
+        if (!setName(a, entry, kFileNameChars + 1, arg, value)) return;
     } else {
         if (std::strlen(value) > kFileNameChars) warn(arg, "comment cut to 50 characters");
         setText(entry, kFileNameChars + 1, value);

@@ -59,7 +59,7 @@ void conStatus(const char* fmt, ...) {
 }
 
 void conNotice(const char* fmt, ...) {
-    char text[kScreenCols + 1];
+    char text[256];  // whole on standard error; the loop's row shows what fits
     va_list ap;
     va_start(ap, fmt);
     int n = std::vsnprintf(text, sizeof text, fmt, ap);

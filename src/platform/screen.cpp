@@ -366,12 +366,12 @@ void start() {
     m.errOnScreen = m.tty && t.errorIsTerminal();
 }
 
-// The cursor leaves `row` (for another row, or by scrolling).
-void leaveRow(int row, bool newline) {
+// A line feed ends `row`: a log gets it (standard output's text only).
+void endRow(int row) {
     Model& m = gModel;
     if (!plainRows() || !onScreen(row, 0)) return;
     if (m.source == Stream::Out) {
-        emitRow(row, newline);
+        emitRow(row, true);
     } else {  // standard error went out as it came; nothing of it belongs in the log
         m.dirty[row] = false;
         m.emitted[row] = 0;
@@ -400,7 +400,7 @@ void scrollUp() {
 
 void newLine() {
     Model& m = gModel;
-    leaveRow(m.row, true);
+    endRow(m.row);
     m.col = 0;
     m.pendingWrap = false;
     if (m.row < kLastRow) {

@@ -3,8 +3,9 @@
 // device at once and unchanged, as a Unix tool does; the model follows it for getXy and the
 // tests, and positioned writes reach the model only. The screen face (the command loop)
 // draws the model: on a terminal with ECMA-48 sequences in its top-left 80x25 cells,
-// otherwise as plain rows (a row is written out when the cursor leaves it, so text
-// overwritten in place reaches a log once, as it ended).
+// otherwise as plain rows (a row is written out when it is cleared, scrolled away or ended by
+// a line feed, when the program waits for input and at the end, so text overwritten in place
+// reaches a log once, as it then stood).
 #pragma once
 
 #include <cstddef>
@@ -53,8 +54,8 @@ void screenText(Stream s, const char* text, std::size_t n);
 void screenStatus(const char* text, std::size_t n);
 // A line the operator typed (already echoed by the device, or not) and its Enter.
 void screenEcho(const char* line, bool deviceEchoed);
-// Sends everything drawn so far to the device; `forInput` also writes out the plain text of
-// the cursor's row so far (a prompt before its answer).
+// Sends everything drawn so far to the device; into a log `forInput` also writes out every
+// changed row and the plain text of the cursor's row so far (a prompt before its answer).
 void screenFlush(bool forInput);
 // The terminal changed under the screen face (resized, or continued after a stop): the next
 // key or line wait redraws it. Async-signal-safe.

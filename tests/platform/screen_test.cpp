@@ -211,6 +211,19 @@ TEST(Notice, IsALineOfItsOwnOrTheLastRowOfTheLoopsScreen) {
     platform::screenRelease();
 }
 
+// A notice longer than a row (a long device path) keeps its end, the reason, on standard
+// error; the loop's message row shows what fits up to column 79.
+TEST(Notice, LongerThanARowIsWholeOnStandardErrorAndCutOnTheScreen) {
+    test::FakeTerminal term(true);
+    const std::string path = "/tmp/" + std::string(70, 'd') + "/board";
+    platform::conNotice("Serial line %s lost: %s", path.c_str(), "hung up or removed");
+    EXPECT_EQ(term.err(), "Serial line " + path + " lost: hung up or removed\n");
+    takeOver();
+    platform::conNotice("Serial line %s lost: %s", path.c_str(), "hung up or removed");
+    EXPECT_EQ(term.rowText(24), std::string(10, ' ') + ("Serial line " + path).substr(0, 70));
+    platform::screenRelease();
+}
+
 TEST(ScreenFace, WritesNothingForCellsThatAlreadyShow) {
     test::FakeTerminal term(true);
     takeOver();
