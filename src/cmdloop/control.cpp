@@ -1,5 +1,5 @@
-// The screen and control commands: CL, DT, DR, DL, HE, MP and QU, the unrecognised command,
-// and the commands of the table that this version does not carry.
+// The screen and control commands: CL, DT, DR, DL, HE, MP and QU, and the unrecognised
+// command.
 #include <cstdio>
 #include <cstring>
 
