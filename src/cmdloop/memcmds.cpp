@@ -13,7 +13,6 @@
 namespace {
 
 constexpr std::uint16_t kMaxExamineWords = 64;
-constexpr float kWriteWait = 1.0f;
 
 // An address prompt: '.' keeps the value, a hexadecimal answer replaces it.
 void askAddress(const char* prompt, std::int32_t& address) {
@@ -121,7 +120,7 @@ void writeMemoryOperation(LOOP_STATE& st) {
     PACKET pack = writePacket(st.depositAddress);
     pack.head.length = kPacketHeadBytes + 4;
     pack.data[0] = static_cast<std::uint32_t>(st.data);
-    if (!xmitPacket(&pack, kWriteWait, st.diagLevel))
+    if (!xmitPacket(&pack, ackWait(WRITE_MEMORY), st.diagLevel))
         operationError("Write error - press any key to continue");
 }
 
@@ -142,7 +141,7 @@ void fillMemoryOperation(LOOP_STATE& st) {
         const std::int32_t n = std::min<std::int32_t>(kPacketDataBytes, remaining);
         pack.head.length = static_cast<std::int16_t>(n + kPacketHeadBytes);
         pack.head.aux = static_cast<std::uint32_t>(st.depositAddress);
-        if (!xmitPacket(&pack, kWriteWait, st.diagLevel)) {
+        if (!xmitPacket(&pack, ackWait(WRITE_MEMORY), st.diagLevel)) {
             operationError("Write error - press any key to continue");
             return;
         }

@@ -91,12 +91,13 @@ void setSinglePacket(LOOP_STATE& st, std::int16_t command, float commWait) {
 }  // namespace
 
 void bootDefaultParams(LOOP_STATE& st) {
-    setSinglePacket(st, BOOT_DEFAULT, 2.0f);
+    setSinglePacket(st, BOOT_DEFAULT, ackWait(BOOT_DEFAULT));
 }
 
 void eraseProgramParams(LOOP_STATE& st) {
-    // A type 1 EEPROM takes up to 12 s to erase before it answers.
-    setSinglePacket(st, ERASE_EEPROM, st.status->type == 1 ? 12.0f : 2.0f);
+    // A type 1 EEPROM takes its long wait to erase before it answers.
+    const PacketCommand& erase = *packetCommand(ERASE_EEPROM);
+    setSinglePacket(st, ERASE_EEPROM, st.status->type == 1 ? erase.longAckWait : erase.ackWait);
 }
 
 void runProgramParams(LOOP_STATE& st) {
