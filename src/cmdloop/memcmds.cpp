@@ -4,6 +4,7 @@
 #include "cmdloop/display.h"
 #include "cmdloop/handlers.h"
 #include "cmdloop/input.h"
+#include "cmdloop/messages.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
 #include "target/packet.h"
@@ -19,13 +20,6 @@ void askAddress(const char* prompt, std::int32_t& address) {
     char answer[50];
     getInput(prompt, answer, 4);
     if (answer[0] != '.') scanHex(answer, address);
-}
-
-// An operation's failure on row 21, then the key that dismisses it.
-void operationError(const char* text) {
-    print(text, 21, 10, 0x70);
-    waitKey();
-    clearBlock(21, 0, 24, 79, 7);
 }
 
 // A WRITE_MEMORY packet with no data yet at `address`.
@@ -106,7 +100,7 @@ void readMemoryOperation(LOOP_STATE& st) {
             waitKey();
         }
         if (!good) {
-            operationError("Examine - comm error - press any key to continue");
+            operationMessage("Examine - comm error - press any key to continue");
             return;
         }
         const std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.examineAddress));
@@ -121,7 +115,7 @@ void writeMemoryOperation(LOOP_STATE& st) {
     pack.head.length = kPacketHeadBytes + 4;
     pack.data[0] = static_cast<std::uint32_t>(st.data);
     if (!xmitPacket(&pack, ackWait(WRITE_MEMORY), st.diagLevel))
-        operationError("Write error - press any key to continue");
+        operationMessage("Write error - press any key to continue");
 }
 
 void fillMemoryOperation(LOOP_STATE& st) {
@@ -142,7 +136,7 @@ void fillMemoryOperation(LOOP_STATE& st) {
         pack.head.length = static_cast<std::int16_t>(n + kPacketHeadBytes);
         pack.head.aux = static_cast<std::uint32_t>(st.depositAddress);
         if (!xmitPacket(&pack, ackWait(WRITE_MEMORY), st.diagLevel)) {
-            operationError("Write error - press any key to continue");
+            operationMessage("Write error - press any key to continue");
             return;
         }
         st.depositAddress = static_cast<std::int32_t>(

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cmdloop/input.h"
+#include "cmdloop/messages.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
 #include "target/ofpfile.h"
@@ -27,13 +28,6 @@ constexpr char kInvalidDataBox[] =
     "\n************************************************"
     "\n*    ERROR: data displayed may be invalid      *"
     "\n************************************************\n";
-
-// Shows `message` where the operations report, waits for the operator, clears the message area.
-void reportFailure(const char* message) {
-    print(message, kMessageRow, kResultColumn, kReverse);
-    waitKey();
-    clearBlock(21, 0, 24, 79, kNormal);
-}
 
 // The work area cleared for a program image operation, its title and the file it works on.
 void showTransferTitle(const char* title, const char* fileName) {
@@ -77,7 +71,7 @@ void showQueryResult(const LOOP_STATE& st, bool good, Display display) {
     if (!good && st.diagLevel > 0) platform::conPrintf("%s", kInvalidDataBox);
     if (st.diagLevel >= 0) waitKey();
     display();
-    if (!good) reportFailure("Status - comm error - press any key to continue");
+    if (!good) operationMessage("Status - comm error - press any key to continue");
 }
 
 void setSinglePacket(LOOP_STATE& st, std::int16_t command, float commWait) {
@@ -142,9 +136,9 @@ void runProgramOperation(LOOP_STATE& st) {
     showTransferTitle("Run program in RAM", st.fileName);
     const std::int16_t result = loadRamAndRunOfp(st.fileName, 0, st.diagLevel);
     if (result > 0) {
-        reportFailure("Run - comm error - press any key to continue");
+        operationMessage("Run - comm error - press any key to continue");
     } else if (result < 0) {
-        reportFailure("Run - file not found - press any key to continue");
+        operationMessage("Run - file not found - press any key to continue");
     } else {
         // The program runs on the board now: the loop hands it over.
         st.done = 1;
@@ -162,7 +156,7 @@ bool programRefused(const LOOP_STATE& st) {
     printFormatted(22, kResultColumn, kReverse,
                    "The program is %lu words, the program area holds %ld",
                    static_cast<unsigned long>(words), long(st.status->promAvail));
-    reportFailure("Burn refused - nothing burned - press any key to continue");
+    operationMessage("Burn refused - nothing burned - press any key to continue");
     return true;
 }
 
@@ -170,8 +164,8 @@ void burnProgramOperation(LOOP_STATE& st) {
     showTransferTitle("Burn in Progress", st.fileName);
     if (programRefused(st)) return;
     const std::int16_t result = burnOfp(st.fileName, 0, 0, st.diagLevel);
-    if (result > 0) reportFailure("Burn error - press any key to continue");
-    if (result < 0) reportFailure("Burn - file not found - press any key to continue");
+    if (result > 0) operationMessage("Burn error - press any key to continue");
+    if (result < 0) operationMessage("Burn - file not found - press any key to continue");
 }
 
 void verifyProgramOperation(LOOP_STATE& st) {
@@ -221,5 +215,5 @@ void singlePacketOperation(LOOP_STATE& st) {
     pack.head.blockNum = std::int8_t(st.cmdBlock);
     pack.head.aux = std::uint32_t(std::int32_t(st.auxWord));  // widened with its sign
     if (!xmitPacket(&pack, st.commWait, st.diagLevel))
-        reportFailure("Misc - comm error - press any key to continue");
+        operationMessage("Misc - comm error - press any key to continue");
 }
