@@ -15,13 +15,6 @@ namespace {
 
 constexpr std::uint16_t kMaxExamineWords = 64;
 
-// An address prompt: '.' keeps the value, a hexadecimal answer replaces it.
-void askAddress(const char* prompt, std::int32_t& address) {
-    char answer[50];
-    getInput(prompt, answer, 4);
-    if (answer[0] != '.') scanHex(answer, address);
-}
-
 // A WRITE_MEMORY packet with no data yet at `address`.
 PACKET writePacket(std::int32_t address) {
     PACKET pack{};
@@ -34,7 +27,7 @@ PACKET writePacket(std::int32_t address) {
 }  // namespace
 
 void askExamineRange(LOOP_STATE& st) {
-    askAddress("Address (hex): ", st.examineAddress);
+    askAddress("Address (hex): ", st.examineAddress, 4);
     getInput("Count (decimal words): ", st.answer, 4);
     if (st.answer[0] != '.') {
         std::int16_t count = static_cast<std::int16_t>(st.examineCount);
@@ -65,13 +58,13 @@ void writeMemoryParams(LOOP_STATE& st) {
 }
 
 void fillMemoryParams(LOOP_STATE& st) {
-    askAddress("Start address (hex): ", st.fillAddressStart);
+    askAddress("Start address (hex): ", st.fillAddressStart, 4);
     const std::uint32_t span =
         wordSpan(widthAt(st, static_cast<std::uint32_t>(st.fillAddressStart)));
     const std::uint32_t alignMask = ~(span - 1);
     st.fillAddressStart =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(st.fillAddressStart) & alignMask);
-    askAddress("End address (hex): ", st.fillAddressEnd);
+    askAddress("End address (hex): ", st.fillAddressEnd, 4);
     st.fillAddressEnd =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(st.fillAddressEnd) & alignMask);
     if (st.fillAddressEnd < st.fillAddressStart) st.fillAddressEnd = st.fillAddressStart;
