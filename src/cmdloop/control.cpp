@@ -1,5 +1,5 @@
-// The screen and control commands: CL, DT, DR, DL, HE, MP and QU, the unrecognised command,
-// and the commands of the table that this version does not carry.
+// The screen and control commands: CL, DT, DR, DL, HE, MP and QU, and the unrecognised
+// command.
 #include <cstdio>
 #include <cstring>
 
@@ -97,7 +97,7 @@ void pageMapParams(LOOP_STATE& st) {
     st.cmd = SET_PAGE_MAP;
     st.cmdBlock = 0;
     st.auxWord = static_cast<std::int16_t>(static_cast<std::uint32_t>(st.data) & 0xFFFF);
-    st.commWait = 2.0f;
+    st.commWait = ackWait(SET_PAGE_MAP);
     st.message_type = MSG_SINGLE_PACKET;
 }
 

@@ -132,3 +132,9 @@ bool scanHex(const char* token, std::int32_t& value) {
     value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
     return true;
 }
+
+void askAddress(const char* prompt, std::int32_t& address, std::int16_t row) {
+    char answer[50];
+    getInput(prompt, answer, row);
+    if (answer[0] != '.') scanHex(answer, address);
+}

@@ -46,3 +46,5 @@ bool scanDecimal(const char* token, std::int16_t& value);
 // "%lx" of a token, kept to 32 bits; false (value unchanged) when it does not begin with a
 // hexadecimal number.
 bool scanHex(const char* token, std::int32_t& value);
+// An address prompt on `row`: '.' keeps `address`, a hexadecimal answer replaces it.
+void askAddress(const char* prompt, std::int32_t& address, std::int16_t row);

@@ -22,13 +22,6 @@ constexpr std::size_t kNoteSize = 256;  // print() cuts it at the screen edge
 constexpr const char* kLoadError = "Load error - press any key to continue";
 constexpr const char* kStoreError = "Store error - press any key to continue";
 
-// A hexadecimal address prompt: '.' keeps the value, a number replaces it.
-void askAddress(const char* prompt, std::int32_t& value) {
-    char answer[50];
-    getInput(prompt, answer, kParamRow);
-    if (answer[0] != '.') scanHex(answer, value);
-}
-
 // `address` aligned down to the first address of its word at `width` bytes per address.
 std::int32_t alignedDown(std::int32_t address, std::int16_t width) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(address) & ~(wordSpan(width) - 1));
@@ -151,17 +144,17 @@ int storeChunks(LOOP_STATE& st, std::FILE* out) {
 
 void loadMemoryParams(LOOP_STATE& st) {
     getFName("Load file: ", st.fileName, kParamRow, st.fn);
-    askAddress("Offset address (hex): ", st.loadOffset);
+    askAddress("Offset address (hex): ", st.loadOffset, kParamRow);
     st.loadOffset =
         alignedDown(st.loadOffset, widthAt(st, static_cast<std::uint32_t>(st.loadOffset)));
     st.message_type = MSG_LOAD_MEMORY;
 }
 
 void storeMemoryParams(LOOP_STATE& st) {
-    askAddress("Start address (hex): ", st.storeAddressStart);
+    askAddress("Start address (hex): ", st.storeAddressStart, kParamRow);
     const std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.storeAddressStart));
     st.storeAddressStart = alignedDown(st.storeAddressStart, width);
-    askAddress("End address (hex): ", st.storeAddressEnd);
+    askAddress("End address (hex): ", st.storeAddressEnd, kParamRow);
     st.storeAddressEnd = alignedDown(st.storeAddressEnd, width);
     if (static_cast<std::uint32_t>(st.storeAddressEnd) <
         static_cast<std::uint32_t>(st.storeAddressStart))

@@ -4,6 +4,7 @@
 #include "cmdloop/display.h"
 #include "cmdloop/handlers.h"
 #include "cmdloop/input.h"
+#include "cmdloop/messages.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
 #include "target/packet.h"
@@ -13,21 +14,6 @@
 namespace {
 
 constexpr std::uint16_t kMaxExamineWords = 64;
-constexpr float kWriteWait = 1.0f;
-
-// An address prompt: '.' keeps the value, a hexadecimal answer replaces it.
-void askAddress(const char* prompt, std::int32_t& address) {
-    char answer[50];
-    getInput(prompt, answer, 4);
-    if (answer[0] != '.') scanHex(answer, address);
-}
-
-// An operation's failure on row 21, then the key that dismisses it.
-void operationError(const char* text) {
-    print(text, 21, 10, 0x70);
-    waitKey();
-    clearBlock(21, 0, 24, 79, 7);
-}
 
 // A WRITE_MEMORY packet with no data yet at `address`.
 PACKET writePacket(std::int32_t address) {
@@ -41,7 +27,7 @@ PACKET writePacket(std::int32_t address) {
 }  // namespace
 
 void askExamineRange(LOOP_STATE& st) {
-    askAddress("Address (hex): ", st.examineAddress);
+    askAddress("Address (hex): ", st.examineAddress, 4);
     getInput("Count (decimal words): ", st.answer, 4);
     if (st.answer[0] != '.') {
         std::int16_t count = static_cast<std::int16_t>(st.examineCount);
@@ -72,13 +58,13 @@ void writeMemoryParams(LOOP_STATE& st) {
 }
 
 void fillMemoryParams(LOOP_STATE& st) {
-    askAddress("Start address (hex): ", st.fillAddressStart);
+    askAddress("Start address (hex): ", st.fillAddressStart, 4);
     const std::uint32_t span =
         wordSpan(widthAt(st, static_cast<std::uint32_t>(st.fillAddressStart)));
     const std::uint32_t alignMask = ~(span - 1);
     st.fillAddressStart =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(st.fillAddressStart) & alignMask);
-    askAddress("End address (hex): ", st.fillAddressEnd);
+    askAddress("End address (hex): ", st.fillAddressEnd, 4);
     st.fillAddressEnd =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(st.fillAddressEnd) & alignMask);
     if (st.fillAddressEnd < st.fillAddressStart) st.fillAddressEnd = st.fillAddressStart;
@@ -107,7 +93,7 @@ void readMemoryOperation(LOOP_STATE& st) {
             waitKey();
         }
         if (!good) {
-            operationError("Examine - comm error - press any key to continue");
+            operationMessage("Examine - comm error - press any key to continue");
             return;
         }
         const std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.examineAddress));
@@ -121,8 +107,8 @@ void writeMemoryOperation(LOOP_STATE& st) {
     PACKET pack = writePacket(st.depositAddress);
     pack.head.length = kPacketHeadBytes + 4;
     pack.data[0] = static_cast<std::uint32_t>(st.data);
-    if (!xmitPacket(&pack, kWriteWait, st.diagLevel))
-        operationError("Write error - press any key to continue");
+    if (!xmitPacket(&pack, ackWait(WRITE_MEMORY), st.diagLevel))
+        operationMessage("Write error - press any key to continue");
 }
 
 void fillMemoryOperation(LOOP_STATE& st) {
@@ -142,8 +128,8 @@ void fillMemoryOperation(LOOP_STATE& st) {
         const std::int32_t n = std::min<std::int32_t>(kPacketDataBytes, remaining);
         pack.head.length = static_cast<std::int16_t>(n + kPacketHeadBytes);
         pack.head.aux = static_cast<std::uint32_t>(st.depositAddress);
-        if (!xmitPacket(&pack, kWriteWait, st.diagLevel)) {
-            operationError("Write error - press any key to continue");
+        if (!xmitPacket(&pack, ackWait(WRITE_MEMORY), st.diagLevel)) {
+            operationMessage("Write error - press any key to continue");
             return;
         }
         st.depositAddress = static_cast<std::int32_t>(

@@ -1,5 +1,5 @@
-// The messages of the load, store and EEPROM block commands on the message rows (21..24),
-// each dismissed by a key, after which the rows are cleared.
+// The messages of the loop's operations and commands on the message rows (21..24), each
+// dismissed by a key, after which the rows are cleared.
 #pragma once
 
 // An operation's result or failure on row 21 from column 10, reverse; `note`, when given,

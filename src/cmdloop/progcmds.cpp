@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cmdloop/input.h"
+#include "cmdloop/messages.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
 #include "target/ofpfile.h"
@@ -27,13 +28,6 @@ constexpr char kInvalidDataBox[] =
     "\n************************************************"
     "\n*    ERROR: data displayed may be invalid      *"
     "\n************************************************\n";
-
-// Shows `message` where the operations report, waits for the operator, clears the message area.
-void reportFailure(const char* message) {
-    print(message, kMessageRow, kResultColumn, kReverse);
-    waitKey();
-    clearBlock(21, 0, 24, 79, kNormal);
-}
 
 // The work area cleared for a program image operation, its title and the file it works on.
 void showTransferTitle(const char* title, const char* fileName) {
@@ -77,7 +71,7 @@ void showQueryResult(const LOOP_STATE& st, bool good, Display display) {
     if (!good && st.diagLevel > 0) platform::conPrintf("%s", kInvalidDataBox);
     if (st.diagLevel >= 0) waitKey();
     display();
-    if (!good) reportFailure("Status - comm error - press any key to continue");
+    if (!good) operationMessage("Status - comm error - press any key to continue");
 }
 
 void setSinglePacket(LOOP_STATE& st, std::int16_t command, float commWait) {
@@ -91,12 +85,13 @@ void setSinglePacket(LOOP_STATE& st, std::int16_t command, float commWait) {
 }  // namespace
 
 void bootDefaultParams(LOOP_STATE& st) {
-    setSinglePacket(st, BOOT_DEFAULT, 2.0f);
+    setSinglePacket(st, BOOT_DEFAULT, ackWait(BOOT_DEFAULT));
 }
 
 void eraseProgramParams(LOOP_STATE& st) {
-    // A type 1 EEPROM takes up to 12 s to erase before it answers.
-    setSinglePacket(st, ERASE_EEPROM, st.status->type == 1 ? 12.0f : 2.0f);
+    // A type 1 EEPROM takes its long wait to erase before it answers.
+    const PacketCommand& erase = *packetCommand(ERASE_EEPROM);
+    setSinglePacket(st, ERASE_EEPROM, st.status->type == 1 ? erase.longAckWait : erase.ackWait);
 }
 
 void runProgramParams(LOOP_STATE& st) {
@@ -141,9 +136,9 @@ void runProgramOperation(LOOP_STATE& st) {
     showTransferTitle("Run program in RAM", st.fileName);
     const std::int16_t result = loadRamAndRunOfp(st.fileName, 0, st.diagLevel);
     if (result > 0) {
-        reportFailure("Run - comm error - press any key to continue");
+        operationMessage("Run - comm error - press any key to continue");
     } else if (result < 0) {
-        reportFailure("Run - file not found - press any key to continue");
+        operationMessage("Run - file not found - press any key to continue");
     } else {
         // The program runs on the board now: the loop hands it over.
         st.done = 1;
@@ -161,7 +156,7 @@ bool programRefused(const LOOP_STATE& st) {
     printFormatted(22, kResultColumn, kReverse,
                    "The program is %lu words, the program area holds %ld",
                    static_cast<unsigned long>(words), long(st.status->promAvail));
-    reportFailure("Burn refused - nothing burned - press any key to continue");
+    operationMessage("Burn refused - nothing burned - press any key to continue");
     return true;
 }
 
@@ -169,8 +164,8 @@ void burnProgramOperation(LOOP_STATE& st) {
     showTransferTitle("Burn in Progress", st.fileName);
     if (programRefused(st)) return;
     const std::int16_t result = burnOfp(st.fileName, 0, 0, st.diagLevel);
-    if (result > 0) reportFailure("Burn error - press any key to continue");
-    if (result < 0) reportFailure("Burn - file not found - press any key to continue");
+    if (result > 0) operationMessage("Burn error - press any key to continue");
+    if (result < 0) operationMessage("Burn - file not found - press any key to continue");
 }
 
 void verifyProgramOperation(LOOP_STATE& st) {
@@ -220,5 +215,5 @@ void singlePacketOperation(LOOP_STATE& st) {
     pack.head.blockNum = std::int8_t(st.cmdBlock);
     pack.head.aux = std::uint32_t(std::int32_t(st.auxWord));  // widened with its sign
     if (!xmitPacket(&pack, st.commWait, st.diagLevel))
-        reportFailure("Misc - comm error - press any key to continue");
+        operationMessage("Misc - comm error - press any key to continue");
 }
