@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "board/packet.h"
+#include "board/transfer.h"
 #include "frame/args.h"
 #include "link/comm.h"
 #include "ofpwrite.h"
 #include "sim/client/simclient.h"
-#include "target/packet.h"
-#include "target/transfer.h"
 
 extern char** environ;
 

@@ -13,13 +13,13 @@
 #include <string>
 
 #include "bench_support.h"
+#include "board/query.h"
 #include "cmdloop/handlers.h"
 #include "frame/screenio.h"
 #include "frame/startup.h"
 #include "link/comm.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
-#include "target/query.h"
 
 namespace {
 

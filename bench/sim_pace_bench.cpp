@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "board/packet.h"
 #include "sim/client/simclient.h"
-#include "target/packet.h"
 
 namespace {
 

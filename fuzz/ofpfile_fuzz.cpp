@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "board/ofpfile.h"
+#include "board/packet.h"
 #include "frame/fatal.h"
 #include "support/fake_terminal.h"
-#include "target/ofpfile.h"
-#include "target/packet.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/packet.h"
 #include "sim/core/session.h"
-#include "target/packet.h"
 
 namespace {
 

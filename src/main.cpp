@@ -6,6 +6,10 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "board/burnnote.h"
+#include "board/ofpfile.h"
+#include "board/query.h"
+#include "board/transfer.h"
 #include "cmdloop/cmdloop.h"
 #include "frame/args.h"
 #include "frame/records.h"
@@ -15,10 +19,6 @@
 #include "link/comm.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
-#include "target/burnnote.h"
-#include "target/ofpfile.h"
-#include "target/query.h"
-#include "target/transfer.h"
 
 namespace {
 

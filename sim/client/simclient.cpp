@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "target/packet.h"
+#include "board/packet.h"
 
 namespace qsim {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "target/packet.h"
+#include "board/packet.h"
 
 namespace qsim {
 

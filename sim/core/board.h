@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "board/packet.h"
 #include "frame/records.h"
 #include "sim/core/sparse.h"
-#include "target/packet.h"
 
 namespace qsim {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "target/packet.h"
+#include "board/packet.h"
 
 namespace qsim {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/packet.h"
 #include "cmdloop/handlers.h"
 #include "cmdloop/input.h"
 #include "frame/screenio.h"
-#include "target/packet.h"
 
 namespace {
 

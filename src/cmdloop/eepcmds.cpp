@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/packet.h"
+#include "board/query.h"
+#include "board/xmit.h"
 #include "cmdloop/batch.h"
 #include "cmdloop/display.h"
 #include "cmdloop/handlers.h"
@@ -12,9 +15,6 @@
 #include "files/eepblks.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
-#include "target/packet.h"
-#include "target/query.h"
-#include "target/xmit.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/packet.h"
+#include "board/query.h"
+#include "board/xmit.h"
 #include "cmdloop/display.h"
 #include "cmdloop/handlers.h"
 #include "cmdloop/messages.h"
 #include "files/dumplink.h"
 #include "files/getlink.h"
 #include "frame/screenio.h"
-#include "target/packet.h"
-#include "target/query.h"
-#include "target/xmit.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
+#include "board/query.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/input.h"
 #include "files/eepblks.h"
 #include "frame/args.h"
 #include "frame/records.h"
-#include "target/query.h"
 
 struct LOOP_STATE {
     // What cmdLoop was given; the records are changed in place.

@@ -1,15 +1,15 @@
 // The memory access commands: RM, WM, FM and SF, and the operations of RM, WM and FM.
 #include <algorithm>
 
+#include "board/packet.h"
+#include "board/query.h"
+#include "board/xmit.h"
 #include "cmdloop/display.h"
 #include "cmdloop/handlers.h"
 #include "cmdloop/input.h"
 #include "cmdloop/messages.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
-#include "target/packet.h"
-#include "target/query.h"
-#include "target/xmit.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/ofpfile.h"
+#include "board/packet.h"
+#include "board/query.h"
+#include "board/transfer.h"
+#include "board/xmit.h"
 #include "cmdloop/input.h"
 #include "cmdloop/messages.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
-#include "target/ofpfile.h"
-#include "target/packet.h"
-#include "target/query.h"
-#include "target/transfer.h"
-#include "target/xmit.h"
 
 namespace {
 

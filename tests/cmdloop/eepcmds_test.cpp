@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "board/packet.h"
 #include "cmdloop/batch.h"
 #include "files/eepblks.h"
 #include "loop_fixture.h"
 #include "support/temp_files.h"
-#include "target/packet.h"
 
 namespace {
 

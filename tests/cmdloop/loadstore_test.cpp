@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
+#include "board/packet.h"
 #include "loop_fixture.h"
 #include "support/temp_files.h"
-#include "target/packet.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // rules through the map, SF, and the failure of every exchange.
 #include <gtest/gtest.h>
 
+#include "board/packet.h"
 #include "cmdloop/display.h"
 #include "frame/screenio.h"
 #include "loop_fixture.h"
 #include "support/fake_clock.h"
-#include "target/packet.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "board/ofpfile.h"
+#include "board/packet.h"
 #include "loop_fixture.h"
 #include "support/images.h"
-#include "target/ofpfile.h"
-#include "target/packet.h"
 
 namespace {
 

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "board/ofpfile.h"
+#include "board/packet.h"
+#include "board/query.h"
+#include "board/transfer.h"
 #include "e2e_support.h"
 #include "frame/args.h"
 #include "frame/screenio.h"
@@ -17,10 +21,6 @@
 #include "platform/terminal.h"
 #include "support/fake_terminal.h"
 #include "support/images.h"
-#include "target/ofpfile.h"
-#include "target/packet.h"
-#include "target/query.h"
-#include "target/transfer.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "board/packet.h"
 #include "e2e_support.h"
 #include "support/images.h"
-#include "target/packet.h"
 
 namespace {
 

@@ -16,11 +16,11 @@ const char kHacking[] = R"(# Working on it
 | `src/files/` | x | files | frame |
 | `src/link/` | l | the line | frame, platform |
 | `src/main.cpp` | the program | the start | every library |
-| `sim/` | s | the board | `frame/records.h` and `target/packet.h` only |
+| `sim/` | s | the board | `frame/records.h` and `board/packet.h` only |
 
 ## Building
 
-| `src/target/` | t | not a row of the table | link |
+| `src/board/` | t | not a row of the table | link |
 )";
 
 std::vector<std::string> check(const std::string& path, const std::string& text) {
@@ -55,16 +55,16 @@ TEST(Layers, IncludesAreHeldAgainstTheirFoldersRow) {
         {"a named header", "sim/core/board.h", "#include \"frame/records.h\"\n", nullptr},
         {"another header of that layer", "sim/core/board.h", "#include \"frame/args.h\"\n",
          "sim/core/board.h:1: #include \"frame/args.h\" is not for sim/, which may use "
-         "`frame/records.h` and `target/packet.h` only"},
+         "`frame/records.h` and `board/packet.h` only"},
         {"own folder below", "sim/core/session.cpp", "#include \"sim/core/board.h\"\n", nullptr},
         {"beside", "sim/main.cpp", "#include \"line.h\"\n", nullptr},
         {"not beside", "sim/main.cpp", "#include \"lines.h\"\n",
          "sim/main.cpp:1: #include \"lines.h\" is not for sim/, which may use `frame/records.h` "
-         "and `target/packet.h` only"},
+         "and `board/packet.h` only"},
         {"no row", "tools/mkofp.cpp", "",
          "tools/mkofp.cpp:1: no row of the table of layers covers this file"},
-        {"a table under another heading", "src/target/xmit.cpp", "#include \"link/comm.h\"\n",
-         "src/target/xmit.cpp:1: no row of the table of layers covers this file"},
+        {"a table under another heading", "src/board/xmit.cpp", "#include \"link/comm.h\"\n",
+         "src/board/xmit.cpp:1: no row of the table of layers covers this file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

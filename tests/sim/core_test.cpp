@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "board/packet.h"
 #include "sim/client/simclient.h"
 #include "sim/core/options.h"
 #include "sim/core/session.h"
 #include "sim/core/state.h"
-#include "target/packet.h"
 #include "test_words.h"
 
 namespace qsim {

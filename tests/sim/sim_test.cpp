@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "board/packet.h"
 #include "frame/records.h"
 #include "sim/client/simclient.h"
-#include "target/packet.h"
 #include "test_words.h"
 
 namespace qsim {

@@ -16,10 +16,10 @@
 #include <map>
 #include <vector>
 
+#include "board/packet.h"
+#include "board/query.h"
 #include "frame/fatal.h"
 #include "frame/records.h"
-#include "target/packet.h"
-#include "target/query.h"
 
 namespace test {
 

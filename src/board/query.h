@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "board/packet.h"
 #include "frame/records.h"
-#include "target/packet.h"
 
 // The RAM_TEST packet's aux: the start address in l, then the count over its top byte.
 union AUX_WORD {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "target/packet.h"
+#include "board/packet.h"
 
 // Number of the program-image packet being sent (from 1; for a load, within its section).
 // Set by the burn and the load, read only by the exchange's debug line; 0 until then.

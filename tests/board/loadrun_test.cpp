@@ -3,13 +3,13 @@
 
 #include <string>
 
+#include "board/ofpfile.h"
+#include "board/transfer.h"
 #include "frame/screenio.h"
 #include "platform/terminal.h"
 #include "support/fake_link.h"
 #include "support/fake_terminal.h"
 #include "support/images.h"
-#include "target/ofpfile.h"
-#include "target/transfer.h"
 
 namespace {
 

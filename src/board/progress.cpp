@@ -1,4 +1,4 @@
-#include "target/progress.h"
+#include "board/progress.h"
 
 #include <cstdio>
 

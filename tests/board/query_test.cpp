@@ -1,5 +1,5 @@
 // The queries on the line and the two screens that show their answers.
-#include "target/query.h"
+#include "board/query.h"
 
 #include <gtest/gtest.h>
 

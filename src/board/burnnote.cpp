@@ -1,4 +1,4 @@
-#include "target/burnnote.h"
+#include "board/burnnote.h"
 
 #include <unistd.h>
 

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "board/ofpfile.h"
+#include "board/packet.h"
+#include "board/query.h"
+#include "board/transfer.h"
 #include "frame/screenio.h"
-#include "target/ofpfile.h"
-#include "target/packet.h"
-#include "target/query.h"
-#include "target/transfer.h"
 
 namespace {
 

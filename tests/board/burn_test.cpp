@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "board/ofpfile.h"
+#include "board/transfer.h"
 #include "platform/terminal.h"
 #include "support/fake_link.h"
 #include "support/fake_terminal.h"
 #include "support/images.h"
-#include "target/ofpfile.h"
-#include "target/transfer.h"
 
 namespace {
 

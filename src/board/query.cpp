@@ -1,14 +1,14 @@
-#include "target/query.h"
+#include "board/query.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "board/packet.h"
+#include "board/xmit.h"
 #include "frame/screenio.h"
 #include "link/comm.h"
 #include "platform/console.h"
-#include "target/packet.h"
-#include "target/xmit.h"
 
 namespace {
 

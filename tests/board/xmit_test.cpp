@@ -1,5 +1,5 @@
 // The packet on the line and the acknowledge rules of the exchange.
-#include "target/xmit.h"
+#include "board/xmit.h"
 
 #include <gtest/gtest.h>
 

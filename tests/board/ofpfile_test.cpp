@@ -1,5 +1,5 @@
 // The program image reader on both kinds of file, and its fatal end.
-#include "target/ofpfile.h"
+#include "board/ofpfile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,14 +1,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "board/burnnote.h"
+#include "board/ofpfile.h"
+#include "board/progress.h"
+#include "board/transfer.h"
+#include "board/xmit.h"
 #include "frame/screenio.h"
 #include "frame/uttime1.h"
 #include "platform/console.h"
-#include "target/burnnote.h"
-#include "target/ofpfile.h"
-#include "target/progress.h"
-#include "target/transfer.h"
-#include "target/xmit.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "board/ofpfile.h"
+#include "board/transfer.h"
 #include "support/fake_link.h"
 #include "support/fake_terminal.h"
 #include "support/images.h"
-#include "target/ofpfile.h"
-#include "target/transfer.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include <cstdio>
 
+#include "board/ofpfile.h"
+#include "board/progress.h"
+#include "board/transfer.h"
+#include "board/xmit.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
-#include "target/ofpfile.h"
-#include "target/progress.h"
-#include "target/transfer.h"
-#include "target/xmit.h"
 
 namespace {
 

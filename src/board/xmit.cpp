@@ -1,4 +1,4 @@
-#include "target/xmit.h"
+#include "board/xmit.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "target/ofpfile.h"
+#include "board/ofpfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
