@@ -1,13 +1,12 @@
-// The link facade.
+// The link facade, over the installed link.
 #include "link/comm.h"
 
 #include <cstdio>
 
 #include "frame/fatal.h"
 #include "link/conf.h"
-#include "link/drv.h"
 #include "link/hshak.h"
-#include "link/io.h"
+#include "link/link.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 
@@ -35,10 +34,11 @@ std::int16_t Init_IO(ARGS* a) {
                       com.ioport);
         fatalEnd(1, message);
     }
-    if (config_rs232(&com) == 0) {
+    Link& line = installedLink();
+    if (!line.open(com)) {
         char message[kDeviceChars + 80];
         std::snprintf(message, sizeof message, "Cannot open serial line %s: %s\n", com.device,
-                      RS232why());
+                      line.why());
         fatalEnd(1, message);
     }
     if (a->NOLOAD == 0) {
@@ -58,13 +58,13 @@ std::int16_t Init_IO(ARGS* a) {
 }
 
 std::int16_t GetData(void* buf, std::int16_t nBytes, float waitSec) {
-    return RS232_rec_bytes(static_cast<char*>(buf), nBytes, waitSec * 1000.0f);
+    return installedLink().receive(buf, nBytes, waitSec);
 }
 
 void PutData(const void* buf, std::int16_t nBytes) {
-    RS232_xmit_bytes(static_cast<const char*>(buf), nBytes);
+    installedLink().send(buf, nBytes);
 }
 
 void Reset_IO(std::int16_t) {
-    RS232end();
+    installedLink().close();
 }

@@ -1,13 +1,15 @@
-// The link facade: everything above the link reaches the serial line through these.
+// The link facade: everything above the link reaches the line through these, and they reach
+// the installed link (link.h).
 #pragma once
 
 #include <cstdint>
 
 #include "frame/args.h"
 
-// Configures and opens the port, then performs the start-up handshake (or, with NOLOAD,
-// waits for a key). 1 = the link is ready, 0 = the handshake failed (the port stays open).
-// A port with no device, or one that cannot be opened, is a fatal end with status 1.
+// Configures the port and opens the installed link with its settings, then performs the
+// start-up handshake (or, with NOLOAD, waits for a key). 1 = the link is ready, 0 = the
+// handshake failed (the link stays open).
+// A port with no device, or a line that cannot be opened, is a fatal end with status 1.
 std::int16_t Init_IO(ARGS* a);
 // Receives nBytes into buf within waitSec seconds overall; 1 when all came, 0 otherwise
 // (bytes that did come stay in buf). nBytes 0 gives 1 at once.
@@ -15,5 +17,6 @@ std::int16_t GetData(void* buf, std::int16_t nBytes, float waitSec);
 // Sends nBytes from buf; returns when all are with the line (bounded: a line that will not
 // take them makes the next receive fail as unanswered).
 void PutData(const void* buf, std::int16_t nBytes);
-// Closes the port and releases the line; safe to call when it is not open. `flag` is unused.
+// Closes the line and lets it go; safe to call when it is not open, and from a signal handler.
+// `flag` is unused.
 void Reset_IO(std::int16_t flag);

@@ -5,7 +5,7 @@
 
 #include "frame/fatal.h"
 #include "frame/uttime1.h"
-#include "link/io.h"
+#include "link/link.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 
@@ -33,6 +33,7 @@ std::int16_t Send_startup_bytes(const COM_PORT_TYPE* port, std::int16_t debug) {
     _dostime_t start;
     _dos_gettime(&start);
     _dostime_t attempt = start;
+    Link& line = installedLink();
     char answer = 0;
     bool acked = false;
     do {
@@ -40,13 +41,13 @@ std::int16_t Send_startup_bytes(const COM_PORT_TYPE* port, std::int16_t debug) {
             platform::Key k = platform::readKey();
             if (!k.extended && k.code == platform::kEscKey) fatalEnd(1, "");
         }
-        RS232_xmit_bytes(kPattern, sizeof kPattern);
-        if (RS232_rec_bytes(&answer, 1, 0.0f) != 0) {
+        line.send(kPattern, sizeof kPattern);
+        if (line.receive(&answer, 1, 0.0f) != 0) {
             if (answer == kAck) {
                 acked = true;
             } else {
-                // Whatever else the target sent goes with the emptied ring.
-                config_rs232(port);
+                // Whatever else the target sent goes with the line opened afresh.
+                (void)line.open(*port);
             }
         }
         // The next attempt starts 0.1 s after this one started.

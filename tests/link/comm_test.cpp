@@ -1,4 +1,4 @@
-// Link start-up through the facade.
+// Link start-up through the facade, on a pseudo-terminal and on an installed link.
 #include "link/comm.h"
 
 #include <fcntl.h>
@@ -8,9 +8,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "link/link.h"
 #include "link_fixture.h"
 #include "platform/terminal.h"
+#include "support/fake_clock.h"
+#include "support/fake_link.h"
 
 namespace {
 
@@ -134,6 +140,82 @@ TEST_F(StartUp, AnIoBaseThatNamesNoDeviceNeedsTheLineOption) {
     // Named with -l#, the same file's settings are used on that device.
     std::snprintf(a.lineDevice, sizeof a.lineDevice, "%s", pty.slaveName().c_str());
     EXPECT_EQ(Init_IO(&a), 1);
+}
+
+// The scripted target installed as the link, with Init_IO in the same program: the start-up
+// and every exchange reach the fake, and no device is touched (this one does not exist).
+class InstalledLink : public ::testing::Test {
+  protected:
+    InstalledLink() {
+        a.sel_com_port = 1;
+        a.debug = -1;
+        a.NOLOAD = 1;
+        a.QUIET = 1;
+        std::snprintf(a.lineDevice, sizeof a.lineDevice, "/nonexistent/ttyQ9");
+    }
+
+    test::FakeTerminal term;
+    test::FakeClock clock;  // the handshake's spacing passes at once
+    ARGS a{};
+};
+
+TEST_F(InstalledLink, InitIoOpensItWithThePortsSettingsAndTheHandshakeRunsOnIt) {
+    struct Case {
+        const char* name;
+        std::int16_t noload;
+        std::map<int, std::vector<test::AnswerByte>> script;
+        int opens;
+        std::size_t patterns;
+    };
+    const Case cases[] = {
+        {"no handshake", 1, {}, 1, 0},
+        {"ACK to the first pattern", 0, {{1, {{test::kAckByte, 0.0}}}}, 1, 1},
+        // A wrong answer opens the link afresh; the next pattern is acknowledged.
+        {"a wrong answer first", 0, {{1, {{'?', 0.0}}}, {2, {{test::kAckByte, 0.0}}}}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeLink fake;
+        fake.script = c.script;
+        a.NOLOAD = c.noload;
+        EXPECT_EQ(Init_IO(&a), 1);
+        EXPECT_EQ(fake.opens, c.opens);
+        EXPECT_STREQ(fake.port.device, "/nonexistent/ttyQ9");
+        EXPECT_EQ(fake.port.baud, 115200u);
+        ASSERT_EQ(fake.sent.size(), c.patterns);
+        for (const test::SentPacket& p : fake.sent)
+            EXPECT_EQ(std::string(p.wire.begin(), p.wire.end()), "CXCXC");
+    }
+}
+
+TEST_F(InstalledLink, TheFacadeExchangesAndClosesOnItUntilItGoes) {
+    {
+        test::FakeLink fake;
+        ASSERT_EQ(Init_IO(&a), 1);
+        fake.script[1] = {};  // PING goes unanswered
+        const std::uint8_t ping[] = {'P', 'I', 'N', 'G'};
+        PutData(ping, sizeof ping);
+        ASSERT_EQ(fake.sent.size(), 1u);
+        EXPECT_EQ(fake.sent[0].wire, std::vector<std::uint8_t>(ping, ping + sizeof ping));
+
+        fake.arrive({0x12, 0x34}, 0.25);
+        std::uint8_t buf[2] = {};
+        EXPECT_EQ(GetData(buf, 2, 1.0f), 1);
+        EXPECT_EQ(buf[0], 0x12);
+        EXPECT_EQ(buf[1], 0x34);
+        EXPECT_EQ(GetData(buf, 1, 0.5f), 0);
+        EXPECT_EQ(fake.waits, (std::vector<float>{1.0f, 0.5f}));
+        EXPECT_DOUBLE_EQ(fake.now, 0.75);  // the bytes' arrival, then the whole second wait
+
+        testing::internal::CaptureStderr();
+        Reset_IO(0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[link released after 1 packets]\n");
+        EXPECT_EQ(fake.resets, 1);
+    }
+    // Gone, it leaves the local serial device, which is not open: nothing comes.
+    EXPECT_EQ(dynamic_cast<test::FakeLink*>(&installedLink()), nullptr);
+    char c = 0;
+    EXPECT_EQ(GetData(&c, 1, 0.0f), 0);
 }
 
 }  // namespace

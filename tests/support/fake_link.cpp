@@ -9,8 +9,6 @@
 namespace test {
 namespace {
 
-FakeLink* installed = nullptr;
-
 std::uint32_t word(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
@@ -26,17 +24,15 @@ std::uint32_t SentPacket::dataWord(int i) const {
     return word(&wire[kPacketHeadBytes + 4 * i]);
 }
 
-FakeLink::FakeLink() : outer_(installed), outerRelease_(setFatalRelease([] { Reset_IO(0); })) {
-    installed = this;
-}
+FakeLink::FakeLink() : outer_(setLink(this)), outerRelease_(setFatalRelease([] { Reset_IO(0); })) {}
 
 FakeLink::~FakeLink() {
-    installed = outer_;
+    setLink(outer_);
     setFatalRelease(outerRelease_);
 }
 
 FakeLink& fakeLink() {
-    return *installed;
+    return dynamic_cast<FakeLink&>(installedLink());
 }
 
 std::vector<float> FakeLink::exchangeWaits() const {
@@ -54,7 +50,7 @@ void FakeLink::arrive(const std::vector<std::uint8_t>& bytes, double delay) {
     }
 }
 
-std::int16_t FakeLink::get(void* buf, std::int16_t nBytes, float waitSec) {
+std::int16_t FakeLink::receive(void* buf, std::int16_t nBytes, float waitSec) {
     waits.push_back(waitSec);
     auto* out = static_cast<std::uint8_t*>(buf);
     const double deadline = now + waitSec;
@@ -69,7 +65,7 @@ std::int16_t FakeLink::get(void* buf, std::int16_t nBytes, float waitSec) {
     return 0;
 }
 
-void FakeLink::put(const void* buf, std::int16_t nBytes) {
+void FakeLink::send(const void* buf, std::int16_t nBytes) {
     const auto* p = static_cast<const std::uint8_t*>(buf);
     sent.push_back(SentPacket{std::vector<std::uint8_t>(p, p + nBytes)});
     auto it = script.find(int(sent.size()));
@@ -78,6 +74,21 @@ void FakeLink::put(const void* buf, std::int16_t nBytes) {
         return;
     }
     for (const AnswerByte& a : it->second) arrive({a.byte}, a.delay);
+}
+
+bool FakeLink::open(const COM_PORT_TYPE& settings) {
+    ++opens;
+    port = settings;
+    rx_.clear();
+    return true;
+}
+
+void FakeLink::close() {
+    // A fatal end calls this just before the process ends; say so, and how many packets went
+    // out, where a death test can see it.
+    std::fprintf(stderr, "[link released after %zu packets]\n", sent.size());
+    std::fflush(stderr);
+    ++resets;
 }
 
 void FakeLink::answer(const SentPacket& p) {
@@ -122,20 +133,3 @@ void FakeLink::answer(const SentPacket& p) {
 }
 
 }  // namespace test
-
-// The facade, as the code under test sees it.
-std::int16_t GetData(void* buf, std::int16_t nBytes, float waitSec) {
-    return test::fakeLink().get(buf, nBytes, waitSec);
-}
-
-void PutData(const void* buf, std::int16_t nBytes) {
-    test::fakeLink().put(buf, nBytes);
-}
-
-void Reset_IO(std::int16_t) {
-    // A fatal end calls this just before the process ends; say so, and how many packets went
-    // out, where a death test can see it.
-    std::fprintf(stderr, "[link released after %zu packets]\n", test::fakeLink().sent.size());
-    std::fflush(stderr);
-    ++test::fakeLink().resets;
-}

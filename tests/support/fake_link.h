@@ -1,8 +1,8 @@
-// A scripted target behind the link facade (GetData, PutData, Reset_IO of link/comm.h; the
-// last is the fatal end's release while a fake lives), for tests of the packet exchange, the
-// queries and the transfers without a serial line. It keeps its own time: an answer byte
-// arrives `delay` seconds after its packet went out, and a read that runs out of bytes moves
-// the time on by its whole wait.
+// A scripted target as the installed link (link/link.h), for tests of the packet exchange,
+// the queries and the transfers without a serial line: while a fake lives, the facade of
+// link/comm.h reaches it, and its close (Reset_IO) is the fatal end's release. It keeps its
+// own time: an answer byte arrives `delay` seconds after its packet went out, and a read that
+// runs out of bytes moves the time on by its whole wait.
 //
 //   test::FakeLink link;                      // installed while it lives
 //   link.status.width = 4;                    // GET_STATUS answers with this record
@@ -20,6 +20,7 @@
 #include "board/query.h"
 #include "frame/fatal.h"
 #include "frame/records.h"
+#include "link/link.h"
 
 namespace test {
 
@@ -43,10 +44,10 @@ struct SentPacket {
     std::uint32_t dataWord(int i) const;
 };
 
-class FakeLink {
+class FakeLink : public Link {
   public:
     FakeLink();
-    ~FakeLink();
+    ~FakeLink() override;
     FakeLink(const FakeLink&) = delete;
     FakeLink& operator=(const FakeLink&) = delete;
 
@@ -64,6 +65,8 @@ class FakeLink {
     std::vector<float> waits;  // the wait of every GetData call, in order
     double now = 0.0;          // seconds since the link was installed
     int resets = 0;            // Reset_IO calls
+    int opens = 0;             // openings (Init_IO, the handshake)
+    COM_PORT_TYPE port{};      // the settings of the last opening
 
     // The waits of the exchanges (acknowledges and answers), in order, without the zero-time
     // reads that clear the line before each packet.
@@ -72,9 +75,13 @@ class FakeLink {
     // Queues bytes as if they had arrived from the line, `delay` seconds from now.
     void arrive(const std::vector<std::uint8_t>& bytes, double delay = 0.0);
 
-    // The facade's work, called by GetData and PutData.
-    std::int16_t get(void* buf, std::int16_t nBytes, float waitSec);
-    void put(const void* buf, std::int16_t nBytes);
+    // The link's work. An opening keeps `port` and drops what has arrived unread; a close
+    // says on standard error how many packets went out, where a death test sees it.
+    bool open(const COM_PORT_TYPE& settings) override;
+    const char* why() const override { return ""; }
+    std::int16_t receive(void* buf, std::int16_t nBytes, float waitSec) override;
+    void send(const void* buf, std::int16_t nBytes) override;
+    void close() override;
 
   private:
     void answer(const SentPacket& p);
@@ -83,7 +90,7 @@ class FakeLink {
         double at;
     };
     std::deque<Pending> rx_;
-    FakeLink* outer_;            // the link installed before this one, back when this one goes
+    Link* outer_;                // the link installed before this one, back when this one goes
     FatalRelease outerRelease_;  // the fatal end's release before this link registered its own
 };
 

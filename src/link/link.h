@@ -1,0 +1,36 @@
+// The line to the target as the facade and the handshake see it: one kind of line behind one
+// interface, installed at run time. The local serial device is the default; a test installs
+// a scripted target instead, and each further kind of line is another implementation.
+#pragma once
+
+#include <cstdint>
+
+#include "link/conf.h"
+
+class Link {
+  public:
+    virtual ~Link() = default;
+    // Opens the line that port names, with its settings and nothing unread (programmed afresh
+    // when it is open already); false when it cannot be used, and why() says why (every
+    // exchange then fails until a later opening works).
+    virtual bool open(const COM_PORT_TYPE& port) = 0;
+    // Why the line could not be opened, or why it was lost; "" when nothing failed.
+    virtual const char* why() const = 0;
+    // Receives nBytes into buf within waitSec seconds from the call's start (the line is looked
+    // at at least once); 1 when all came, 0 otherwise (bytes that came stay in buf). nBytes 0
+    // or less gives 1 at once.
+    virtual std::int16_t receive(void* buf, std::int16_t nBytes, float waitSec) = 0;
+    // Sends nBytes from buf; returns when all are with the line, or when they are not within a
+    // second beyond their time on the line (the rest is dropped, so the exchange fails as
+    // unanswered). nBytes 0 or less sends nothing.
+    virtual void send(const void* buf, std::int16_t nBytes) = 0;
+    // Closes the line and lets it go; safe when it is not open. Async-signal-safe, so the way
+    // out of a signal handler may close it.
+    virtual void close() = 0;
+};
+
+// The installed link: the local serial device unless another was installed.
+Link& installedLink();
+// Installs `link` for the whole process (nullptr: the local serial device again); returns the
+// one installed before (nullptr when it was the local serial device).
+Link* setLink(Link* link);
