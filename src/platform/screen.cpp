@@ -35,6 +35,7 @@ struct Console {
     bool tty = false;             // standard output is a terminal
     bool errOnScreen = false;     // standard error shows on that terminal too
     Stream source = Stream::Out;  // whose text the model takes now
+    int messageRow = -1;          // the screen's owner's message area for a last message
 };
 
 Console gConsole;
@@ -179,11 +180,16 @@ bool screenTakeOver(int& rows, int& cols) {
     c.line.endOpenLine(c.tty);  // the loop's screen starts on a line of its own
     c.cells.reset();
     c.face = Face::Screen;
+    c.messageRow = -1;
     if (c.tty) {
         t.watchResize(screenChanged);
         c.renderer.start(c.cells);
     }
     return true;
+}
+
+void screenSetMessageArea(int firstRow) {
+    gConsole.messageRow = firstRow;
 }
 
 void screenRelease() {
@@ -199,7 +205,18 @@ void screenRelease() {
     }
     c.line.resume(c.tty, c.cells.col() > 0);
     c.face = Face::Line;
+    c.messageRow = -1;
     t.restore();
+}
+
+void screenReleaseForMessage() {
+    if (!screenFace()) return;
+    const int row = gConsole.messageRow;
+    if (row >= 0) {
+        screenClear(row, 0, kLastRow, kLastCol, kNormalAttr);
+        screenMoveTo(row, 0);
+    }
+    screenRelease();
 }
 
 void screenClear(int r0, int c0, int r1, int c1, std::uint8_t attr) {
