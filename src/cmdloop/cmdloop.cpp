@@ -61,6 +61,7 @@ std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchF
             rows, platform::kScreenCols, platform::kScreenRows);
         return 1;
     }
+    platform::screenSetMessageArea(21);  // a fatal end's message stands in the message rows
     LOOP_STATE st{};
     st.heading = heading;
     st.status = status;

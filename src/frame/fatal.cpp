@@ -27,15 +27,11 @@ FatalExit setFatalExit(FatalExit exitWith) {
 }
 
 void fatalBegin() {
-    if (!platform::screenTaken()) {
+    if (platform::screenTaken()) {
+        platform::screenReleaseForMessage();
+    } else {
         endPartialLine();
-        return;
     }
-    constexpr int kMessageRow = 21;
-    platform::screenClear(kMessageRow, 0, platform::kScreenRows - 1, platform::kScreenCols - 1,
-                          platform::kNormalAttr);
-    platform::screenMoveTo(kMessageRow, 0);
-    platform::screenRelease();
 }
 
 void fatalEnd(int status, const char* message) {

@@ -13,8 +13,8 @@ FatalRelease setFatalRelease(FatalRelease release);
 // nullptr: std::exit again); returns the one before. A replacement that returns is followed by
 // std::exit, so the fatal end never returns.
 FatalExit setFatalExit(FatalExit exitWith);
-// Readies the console for a fatal message: on the command loop's screen its message area is
-// cleared and the screen handed back with the cursor there, so the message and the shell's
+// Readies the console for a fatal message: a screen that is taken is handed back for it (the
+// message area its owner named blanked, the cursor there), so the message and the shell's
 // prompt stand below the last screen; elsewhere an open line is ended.
 void fatalBegin();
 // fatalBegin(), then writes `message` to standard output as it is (nothing added; "" writes

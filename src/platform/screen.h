@@ -5,7 +5,9 @@
 // draws the model: on a terminal with ECMA-48 sequences in its top-left 80x25 cells,
 // otherwise as plain rows (a row is written out when it is cleared, scrolled away or ended by
 // a line feed, when the program waits for input and at the end, so text overwritten in place
-// reaches a log once, as it then stood).
+// reaches a log once, as it then stood). This is the console's one entry; its parts are the
+// cell model (cell_model.h), the line face (line_face.h) and the screen face's terminal
+// renderer (screen_renderer.h) and log writer (screen_log.h).
 #pragma once
 
 #include <cstddef>
@@ -31,9 +33,16 @@ enum class Stream { Out, Err };
 // top-left 80x25 cells (plain rows when standard output is not a terminal). False, with
 // the terminal's size, when it is smaller than 80x25; nothing is drawn then.
 bool screenTakeOver(int& rows, int& cols);
+// Names where a last message goes when the screen is handed back for one (a fatal end): rows
+// `firstRow` to 24, blanked, with the cursor at their start. Until the screen's owner names it,
+// and after screenTakeOver and screenRelease, there is none: the screen stays as it stands.
+void screenSetMessageArea(int firstRow);
 // Ends the command loop's screen: its last screen stays, the cursor stands where the model
 // has it, the terminal's modes are as they were before quendar started.
 void screenRelease();
+// Ends the command loop's screen for a last message: the message area (screenSetMessageArea)
+// blanked and the cursor put at its start, then screenRelease(). Nothing while not taken.
+void screenReleaseForMessage();
 // True while the command loop holds the screen (between screenTakeOver and screenRelease).
 bool screenTaken();
 

@@ -73,11 +73,12 @@ TEST_F(FatalEnd, WritesTheMessageReleasesThenEndsWithItsStatus) {
     }
 }
 
-// On the command loop's screen the message stands in the message area below the last screen,
-// which is handed back first; the rows above it stay as they were.
+// On a screen that is taken the message stands in the message area that the screen's owner
+// named, below the last screen, which is handed back first; the rows above it stay as they were.
 TEST_F(FatalEnd, OnTheLoopsScreenTheMessageStandsInTheMessageAreaAfterTheScreenGoes) {
     int rows = 0, cols = 0;
     ASSERT_TRUE(platform::screenTakeOver(rows, cols));
+    platform::screenSetMessageArea(21);  // as the command loop names its message rows
     platform::screenMoveTo(5, 32);
     platform::conPrintf("Burn in Progress");
     platform::screenMoveTo(21, 10);

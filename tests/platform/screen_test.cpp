@@ -224,6 +224,47 @@ TEST(Notice, LongerThanARowIsWholeOnStandardErrorAndCutOnTheScreen) {
     platform::screenRelease();
 }
 
+// A hand-back for a last message blanks the message area that the screen's owner named and
+// leaves the cursor at its start; where none is named (a new owner does not inherit the last
+// one's) the screen and the cursor stay as they stand.
+TEST(ScreenFace, AHandBackForAMessageBlanksOnlyTheNamedArea) {
+    struct Case {
+        const char* name;
+        bool named;
+        bool newOwner;  // released and taken again after naming it
+        const char* row21;
+        int row, col;  // the cursor afterwards
+    };
+    const Case cases[] = {
+        {"named", true, false, "", 21, 0},
+        {"none named", false, false, "          old message", 4, 16},
+        {"named by the last owner", true, true, "          old message", 4, 16},
+    };
+    for (const Case& c : cases) {
+        test::FakeTerminal term;
+        takeOver();
+        if (c.named) platform::screenSetMessageArea(21);
+        if (c.newOwner) {
+            platform::screenRelease();
+            takeOver();
+        }
+        platform::screenMoveTo(3, 0);
+        conPrintf("Burn in Progress");
+        platform::screenMoveTo(21, 10);
+        conPrintf("old message");
+        platform::screenMoveTo(24, 0);
+        conPrintf("more");
+        platform::screenMoveTo(4, 16);
+        platform::screenReleaseForMessage();
+        EXPECT_FALSE(platform::screenTaken()) << c.name;
+        EXPECT_EQ(term.rowText(3), "Burn in Progress") << c.name;
+        EXPECT_EQ(term.rowText(21), c.row21) << c.name;
+        EXPECT_EQ(term.rowText(24), c.named && !c.newOwner ? "" : "more") << c.name;
+        EXPECT_EQ(term.cursorRow(), c.row) << c.name;
+        EXPECT_EQ(term.cursorCol(), c.col) << c.name;
+    }
+}
+
 TEST(ScreenFace, WritesNothingForCellsThatAlreadyShow) {
     test::FakeTerminal term(true);
     takeOver();
