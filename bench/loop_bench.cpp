@@ -14,7 +14,8 @@
 
 #include "bench_support.h"
 #include "board/query.h"
-#include "cmdloop/handlers.h"
+#include "cmdloop/commands.h"
+#include "cmdloop/loopstate.h"
 #include "frame/screenio.h"
 #include "frame/startup.h"
 #include "link/comm.h"

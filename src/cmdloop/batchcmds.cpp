@@ -1,7 +1,8 @@
 // The batch commands: BA and MB start a batch, ** comments, WT waits, PA pauses for a key.
 #include "cmdloop/batch.h"
-#include "cmdloop/handlers.h"
+#include "cmdloop/commands.h"
 #include "cmdloop/input.h"
+#include "cmdloop/loopstate.h"
 #include "frame/screenio.h"
 #include "frame/uttime1.h"
 #include "platform/console.h"

@@ -3,7 +3,6 @@
 
 #include "cmdloop/batch.h"
 #include "cmdloop/commands.h"
-#include "cmdloop/handlers.h"
 #include "cmdloop/input.h"
 #include "cmdloop/loopstate.h"
 #include "frame/screenio.h"

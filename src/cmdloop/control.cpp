@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "board/packet.h"
-#include "cmdloop/handlers.h"
+#include "cmdloop/commands.h"
 #include "cmdloop/input.h"
+#include "cmdloop/loopstate.h"
 #include "frame/screenio.h"
 
 namespace {

@@ -2,8 +2,9 @@
 // the map and MS saves it as a batch file of MC and MA lines that rebuilds it.
 #include <cstdio>
 
-#include "cmdloop/handlers.h"
+#include "cmdloop/commands.h"
 #include "cmdloop/input.h"
+#include "cmdloop/loopstate.h"
 #include "cmdloop/memmap.h"
 #include "frame/screenio.h"
 

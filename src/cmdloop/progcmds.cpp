@@ -1,5 +1,3 @@
-#include "cmdloop/progcmds.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +7,9 @@
 #include "board/query.h"
 #include "board/transfer.h"
 #include "board/xmit.h"
+#include "cmdloop/commands.h"
 #include "cmdloop/input.h"
+#include "cmdloop/loopstate.h"
 #include "cmdloop/messages.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
