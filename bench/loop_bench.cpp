@@ -129,14 +129,14 @@ int main(int argc, char** argv) {
     ARGS args{};
     if (!GetStatus(&status, sizeof status, -1)) fail("no status record");
     seedMemMap(&args.mem, &status);
-    LOOP_STATE st{};
+    LoopInput input;
+    LOOP_STATE st(input);
     st.heading = "QUENDAR bench";
     st.status = &status;
     st.mem = &args.mem;
     st.eepBlks = &args.eepBlks;
     st.fn = &args.fNames;
     st.cm = &args.comments;
-    st.diagLevel = -1;
 
     int rows = 0, cols = 0;
     if (!platform::screenTakeOver(rows, cols)) fail("the screen model refused the terminal");

@@ -1,6 +1,4 @@
-// Batch files: the state, opening a file, the lines of a pass and the passes.
-#include "cmdloop/batch.h"
-
+// The batch side of the loop's input: opening a file, the lines of a pass and the passes.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,11 +6,6 @@
 
 #include "cmdloop/input.h"
 #include "frame/screenio.h"
-
-std::FILE* fpBatch = nullptr;
-std::int16_t batchFileActive = 0;
-std::int16_t batchCount = 0;
-char batch_filename[kBatchNameSize];
 
 namespace {
 
@@ -31,12 +24,6 @@ std::FILE* openForReading(const char* name) {
         return nullptr;
     }
     return f;
-}
-
-void closeBatchFile() {
-    if (fpBatch == nullptr) return;
-    std::fclose(fpBatch);
-    fpBatch = nullptr;
 }
 
 void openError() {
@@ -73,19 +60,25 @@ bool readBatchLine(std::FILE* f, char* line, std::size_t size) {
 
 }  // namespace
 
-void resetBatch() {
+void LoopInput::closeBatchFile() {
+    if (fpBatch == nullptr) return;
+    std::fclose(fpBatch);
+    fpBatch = nullptr;
+}
+
+void LoopInput::resetBatch() {
     closeBatchFile();
     batchFileActive = 0;
     batchCount = 0;
 }
 
-void startupBatch(const char* batchFile) {
+void LoopInput::startupBatch(const char* batchFile) {
     std::snprintf(input_data, sizeof input_data, "dummy BA %s", batchFile);
     char first[8];
     getInput("", first, 0);
 }
 
-bool openBatch() {
+bool LoopInput::openBatch() {
     std::size_t length = 0;
     if (!getInput("Batch Filename : ", batch_filename, sizeof batch_filename, kParamRow, &length))
         return false;
@@ -95,7 +88,7 @@ bool openBatch() {
     return fpBatch != nullptr;
 }
 
-void showBatchCounter() {
+void LoopInput::showBatchCounter() {
     char text[8];
     std::snprintf(text, sizeof text, "%03d", std::max<int>(batchCount, 0));
     const auto col = static_cast<std::int16_t>(kLastCol + 1 - std::strlen(text));
@@ -103,7 +96,7 @@ void showBatchCounter() {
     print(text, kCounterRow, col, 0x70);
 }
 
-bool nextBatchLine(char* line, std::size_t size) {
+bool LoopInput::nextBatchLine(char* line, std::size_t size) {
     if (fpBatch != nullptr && readBatchLine(fpBatch, line, size)) return true;
     closeBatchFile();
     --batchCount;

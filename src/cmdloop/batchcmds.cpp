@@ -1,5 +1,4 @@
 // The batch commands: BA and MB start a batch, ** comments, WT waits, PA pauses for a key.
-#include "cmdloop/batch.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/input.h"
 #include "cmdloop/loopstate.h"
@@ -15,33 +14,35 @@ constexpr std::int16_t kParamRow = 4;
 
 void batchParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
-    if (batchFileActive) return;  // no batch inside a batch: the rest of the line is commands
-    openBatch();
-    batchFileActive = 1;
-    batchCount = 1;  // a file that failed to open ends its only pass at the next line
+    LoopInput& in = st.input;
+    if (in.batchFileActive) return;  // no batch inside a batch: the rest of the line is commands
+    in.openBatch();
+    in.batchFileActive = 1;
+    in.batchCount = 1;  // a file that failed to open ends its only pass at the next line
 }
 
 void batchTimesParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
-    if (batchFileActive) return;
-    if (openBatch()) {
-        getInput("Count : ", st.answer, kParamRow);
-        scanDecimal(st.answer, batchCount);
-        if (batchCount < 1) batchCount = 1;  // 0, negative: one pass, and the counter says 001
+    LoopInput& in = st.input;
+    if (in.batchFileActive) return;
+    if (in.openBatch()) {
+        in.getInput("Count : ", st.answer, kParamRow);
+        scanDecimal(st.answer, in.batchCount);
+        if (in.batchCount < 1) in.batchCount = 1;  // 0, negative: one pass, the counter says 001
     } else {
-        batchCount = 0;
+        in.batchCount = 0;
     }
-    batchFileActive = 1;
-    showBatchCounter();
+    in.batchFileActive = 1;
+    in.showBatchCounter();
 }
 
 void commentParams(LOOP_STATE& st) {
-    dropInputLine();
+    st.input.dropInputLine();
     st.message_type = MSG_NONE;
 }
 
 void waitParams(LOOP_STATE& st) {
-    getInput("Seconds : ", st.answer, kParamRow);
+    st.input.getInput("Seconds : ", st.answer, kParamRow);
     scanDecimal(st.answer, st.resp);
     if (st.resp > 0) {
         platform::conFlush();  // the screen stands as it is for the whole wait

@@ -1,7 +1,6 @@
 // The loop's frame: its start, the turns of the two phases, and its end.
 #include "cmdloop/cmdloop.h"
 
-#include "cmdloop/batch.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/input.h"
 #include "cmdloop/loopstate.h"
@@ -25,7 +24,7 @@ void turn(LOOP_STATE& st) {
     } else {
         clearBlock(3, 0, 4, 79, 7);
     }
-    if (!getInput("Enter Command : ", st.comm, 3)) {
+    if (!st.input.getInput("Enter Command : ", st.comm, 3)) {
         st.done = 1;  // the end of input quits
         return;
     }
@@ -35,7 +34,7 @@ void turn(LOOP_STATE& st) {
     st.cmdIndex = lookupCommand(st.comm);
     st.message_type = MSG_NONE;
     parameterPhase(st);
-    if (endOfInput()) {  // input ended at a parameter prompt: nothing half-answered runs
+    if (st.input.endOfInput()) {  // input ended at a parameter prompt: nothing half-answered runs
         st.done = 1;
         return;
     }
@@ -45,9 +44,9 @@ void turn(LOOP_STATE& st) {
 
 }  // namespace
 
-std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchFile,
-                     OFP_STATUS* status, MEM_MAP* mem, EEP_BLKS* eepBlks, FILE_NAMES* fn,
-                     FILE_NAMES* cm, std::int16_t diag) {
+std::int16_t cmdLoop(LoopInput& input, const char* heading, std::int16_t batch,
+                     const char* batchFile, OFP_STATUS* status, MEM_MAP* mem, EEP_BLKS* eepBlks,
+                     FILE_NAMES* fn, FILE_NAMES* cm, std::int16_t diag) {
     if (diag >= 0) {  // the start-up diagnostics stay readable until a key
         platform::conPrintf("\nPress any key to continue\n");
         waitKey();
@@ -60,26 +59,31 @@ std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchF
             rows, platform::kScreenCols, platform::kScreenRows);
         return 1;
     }
-    LOOP_STATE st{};
+    LOOP_STATE st(input);
     st.heading = heading;
     st.status = status;
     st.mem = mem;
     st.eepBlks = eepBlks;
     st.fn = fn;
     st.cm = cm;
-    st.diagLevel = -1;
-    st.examineCount = 1;
-    resetInput();
-    resetBatch();
-    if (batch == 1) startupBatch(batchFile);
+    input.resetInput();
+    input.resetBatch();
+    if (batch == 1) input.startupBatch(batchFile);
 
     drawHeading(st);
     while (!st.done) turn(st);
 
-    resetBatch();  // a batch that QU or RU ended lets go of its file
+    input.resetBatch();  // a batch that QU or RU ended lets go of its file
     drawHeading(st);
     print("Terminated", 2, 10, 7);
     gotoXy(5, 0);
     platform::screenRelease();
     return 0;
+}
+
+std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchFile,
+                     OFP_STATUS* status, MEM_MAP* mem, EEP_BLKS* eepBlks, FILE_NAMES* fn,
+                     FILE_NAMES* cm, std::int16_t diag) {
+    LoopInput input;
+    return cmdLoop(input, heading, batch, batchFile, status, mem, eepBlks, fn, cm, diag);
 }

@@ -14,17 +14,16 @@ namespace {
 constexpr int kHelpFirstRow = 7;
 constexpr int kHelpLastRow = 20;  // a column is full when the next row would stand here
 
-// A message of the loop on row 21, then the key that dismisses it; the rest of the line goes.
+// A message of the loop on row 21, then the key that dismisses it.
 void loopMessage(const char* text) {
-    dropInputLine();
     print(text, 21, 20, 0x70);
     waitKey();
 }
 
 // A DT/DR coordinate: '.' keeps it, a decimal answer replaces it.
-void askCoordinate(const char* prompt, std::uint16_t& value) {
+void askCoordinate(LoopInput& input, const char* prompt, std::uint16_t& value) {
     char answer[50];
-    getInput(prompt, answer, 4);
+    input.getInput(prompt, answer, 4);
     if (answer[0] == '.') return;
     std::int16_t v = static_cast<std::int16_t>(value);
     if (scanDecimal(answer, v)) value = static_cast<std::uint16_t>(v);
@@ -42,12 +41,11 @@ void clearParams(LOOP_STATE& st) {
 }
 
 void displayTextParams(LOOP_STATE& st) {
-    askCoordinate("Row : ", st.printRow);
-    askCoordinate("Column : ", st.printColumn);
+    askCoordinate(st.input, "Row : ", st.printRow);
+    askCoordinate(st.input, "Column : ", st.printColumn);
     // The text is the rest of the line behind the column, blanks and all.
     char text[kInputLineSize];
-    std::strcpy(text, input_data);
-    dropInputLine();
+    st.input.takeRestOfLine(text);
     if (st.printRow <= 15 && st.printColumn <= 79 && text[0] != '\0') {
         const std::uint8_t attr = st.cmdIndex == CMD_DR ? 0x70 : 7;
         print(text, static_cast<std::int16_t>(st.printRow + 5),
@@ -57,7 +55,7 @@ void displayTextParams(LOOP_STATE& st) {
 }
 
 void diagLevelParams(LOOP_STATE& st) {
-    getInput("Diagnostic Level : ", st.answer, 4);
+    st.input.getInput("Diagnostic Level : ", st.answer, 4);
     scanDecimal(st.answer, st.resp);
     st.diagLevel = st.resp < 0 ? -1 : st.resp;
     st.message_type = MSG_NONE;
@@ -93,7 +91,7 @@ void helpParams(LOOP_STATE& st) {
 }
 
 void pageMapParams(LOOP_STATE& st) {
-    getInput("Page Map Flags : ", st.answer, 4);
+    st.input.getInput("Page Map Flags : ", st.answer, 4);
     scanHex(st.answer, st.data);
     st.cmd = SET_PAGE_MAP;
     st.cmdBlock = 0;
@@ -108,6 +106,7 @@ void quitParams(LOOP_STATE& st) {
 }
 
 void invalidParams(LOOP_STATE& st) {
+    st.input.dropInputLine();  // the rest of the line goes with it
     loopMessage("Invalid command.  Press any key to continue");
     st.message_type = MSG_NONE;
 }

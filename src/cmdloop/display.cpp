@@ -67,13 +67,14 @@ void displayData(std::int32_t address, std::uint16_t count, const std::uint8_t* 
     }
 }
 
-std::int16_t widthAt(LOOP_STATE& st, std::uint32_t addr) {
-    st.memBlock.width = 4;
-    const std::int16_t index = findMemBlock(addr, st.mem);
-    if (index >= 0) st.memBlock = st.mem->mem[index];
+std::int16_t widthAt(const MEM_MAP* mem, std::uint32_t addr) {
+    MEM_BLOCK memBlock{};
+    memBlock.width = 4;
+    const std::int16_t index = findMemBlock(addr, mem);
+    if (index >= 0) memBlock = mem->mem[index];
     // A width the rules cannot step by (a status record's odd value) steps as width 4.
-    if (st.memBlock.width != 1 && st.memBlock.width != 2) st.memBlock.width = 4;
-    return st.memBlock.width;
+    if (memBlock.width != 1 && memBlock.width != 2) memBlock.width = 4;
+    return memBlock.width;
 }
 
 void checkRepeat(std::uint16_t* repeat) {

@@ -8,7 +8,6 @@
 #include "board/packet.h"
 #include "board/query.h"
 #include "board/xmit.h"
-#include "cmdloop/batch.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/display.h"
 #include "cmdloop/loopstate.h"
@@ -33,7 +32,7 @@ EEP_BLOCK* findEepBlock(EEP_BLKS* list, std::int16_t num) {
 
 // The block number prompt of ED, BS and SS; false at the end of input.
 bool askBlockNumber(LOOP_STATE& st) {
-    if (!getInput("Block # : ", st.answer, kParamRow)) return false;
+    if (!st.input.getInput("Block # : ", st.answer, kParamRow)) return false;
     scanDecimal(st.answer, st.blockNum);
     return true;
 }
@@ -60,7 +59,7 @@ std::uint32_t addressSteps(std::int16_t words, std::int16_t width) {
 // The width of a block's addresses: a parallel block's from the memory map, 4 for a serial one.
 std::int16_t blockWidth(LOOP_STATE& st, const EEP_BLOCK* blk) {
     if (blk == nullptr || blk->type != 0) return 4;
-    return widthAt(st, static_cast<std::uint32_t>(blk->start));
+    return widthAt(st.mem, static_cast<std::uint32_t>(blk->start));
 }
 
 // Reads st.examineCount words from st.examineAddress into st.eepBuf with `cmd`; false when a
@@ -146,7 +145,7 @@ void readSerialParams(LOOP_STATE& st) {
 
 void writeSerialParams(LOOP_STATE& st) {
     // The serial EEPROM has one word per address.
-    getInput("Address (hex): ", st.answer, kParamRow);
+    st.input.getInput("Address (hex): ", st.answer, kParamRow);
     const auto address = static_cast<std::uint32_t>(st.depositAddress);
     if (st.answer[0] == '+')
         st.depositAddress = static_cast<std::int32_t>(address + 1);
@@ -154,7 +153,7 @@ void writeSerialParams(LOOP_STATE& st) {
         st.depositAddress = static_cast<std::int32_t>(address - 1);
     else if (st.answer[0] != '.')
         scanHex(st.answer, st.depositAddress);
-    getInput("Data (hex): ", st.answer, kParamRow);
+    st.input.getInput("Data (hex): ", st.answer, kParamRow);
     scanHex(st.answer, st.data);
     st.eepBlkPtr = nullptr;
     st.message_type = MSG_WRITE_EEP_BLOCK;
@@ -164,21 +163,21 @@ void addEepBlockParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
     EEP_BLKS& list = *st.eepBlks;
     if (list.numEepBlks >= kMaxEepBlocks) {
-        dropInputLine();  // the block's answers on the line are no commands
+        st.input.dropInputLine();  // the block's answers on the line are no commands
         commandMessage("EEPROM list full.");
         return;
     }
     // The answers fill the next free place; it joins the list only when it is accepted.
     EEP_BLOCK& blk = list.eepBlock[list.numEepBlks];
-    if (!getInput("Block # : ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Block # : ", st.answer, kParamRow)) return;
     scanDecimal(st.answer, blk.num);
-    if (!getInput("Start address (hex): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Start address (hex): ", st.answer, kParamRow)) return;
     scanHex(st.answer, blk.start);
-    if (!getInput("Size (words): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Size (words): ", st.answer, kParamRow)) return;
     scanDecimal(st.answer, blk.size);
-    if (!getInput("Type (PARALLEL, SERIAL): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Type (PARALLEL, SERIAL): ", st.answer, kParamRow)) return;
     const int type = std::toupper(static_cast<unsigned char>(st.answer[0]));
-    if (!getInput("Extention (.xxx): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Extention (.xxx): ", st.answer, kParamRow)) return;
     if (st.answer[0] == '\0') {
         std::strcpy(blk.ext, ".blk");
     } else {
@@ -237,7 +236,8 @@ void saveEepBlocksParams(LOOP_STATE& st) {
         return;
     }
     std::size_t length = 0;
-    if (!getInput("Filename : ", st.fileName, sizeof st.fileName, kParamRow, &length)) return;
+    if (!st.input.getInput("Filename : ", st.fileName, sizeof st.fileName, kParamRow, &length))
+        return;
     // BA runs the file, and its name field is shorter than this prompt's: a longer name would
     // write a file that BA cannot run.
     static_assert(kBatchNameSize <= sizeof st.fileName);
@@ -260,7 +260,8 @@ void saveEepBlocksParams(LOOP_STATE& st) {
 
 void burnEepBlockParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
-    if (!getFName("File name: ", st.fileName, kParamRow, st.fn) && endOfInput()) return;
+    if (!st.input.getFName("File name: ", st.fileName, kParamRow, st.fn) && st.input.endOfInput())
+        return;
     if (!askBlockNumber(st)) return;
     st.eepBlkPtr = blockOrRefuse(st);
     if (st.eepBlkPtr == nullptr) return;
@@ -272,8 +273,7 @@ void saveEepBlockParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
     if (!askBlockNumber(st)) return;
     // The rest of the line, blanks and all, is the comment for the file's head.
-    std::strcpy(st.token, input_data);
-    dropInputLine();
+    st.input.takeRestOfLine(st.token);
     st.eepBlkPtr = blockOrRefuse(st);
     if (st.eepBlkPtr == nullptr) return;
     if (st.eepBlkPtr->size < 0 || st.eepBlkPtr->size > kEepBufWords) {

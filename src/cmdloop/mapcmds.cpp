@@ -23,9 +23,9 @@ void mapMessage(const char* text) {
 }
 
 // A hexadecimal answer; false when it is not a number.
-bool askHex(const char* prompt, std::uint32_t& value) {
+bool askHex(LoopInput& input, const char* prompt, std::uint32_t& value) {
     char answer[50];
-    getInput(prompt, answer, kParamRow);
+    input.getInput(prompt, answer, kParamRow);
     std::int32_t v = 0;
     if (!scanHex(answer, v)) return false;
     value = static_cast<std::uint32_t>(v);
@@ -72,11 +72,11 @@ void addBlockParams(LOOP_STATE& st) {
     // A fresh entry: an answer that is not a number is refused by its check below, never
     // filled in from an earlier entry.
     MEM_BLOCK block{};
-    const bool startGiven = askHex("Start address (hex): ", block.startAdd);
-    const bool endGiven = askHex("End address (hex): ", block.endAdd);
-    getInput("Width (1, 2 or 4 bytes): ", st.answer, kParamRow);
+    const bool startGiven = askHex(st.input, "Start address (hex): ", block.startAdd);
+    const bool endGiven = askHex(st.input, "End address (hex): ", block.endAdd);
+    st.input.getInput("Width (1, 2 or 4 bytes): ", st.answer, kParamRow);
     const bool widthGiven = scanDecimal(st.answer, block.width);
-    getInput("Type (RAM, PROM, EROM): ", st.answer, kParamRow);
+    st.input.getInput("Type (RAM, PROM, EROM): ", st.answer, kParamRow);
     block.type = kindOf(st.answer);
 
     if (!startGiven || !endGiven || block.endAdd < block.startAdd || block.endAdd > kLastAddress) {
@@ -100,7 +100,7 @@ void clearBlocksParams(LOOP_STATE& st) {
 void deleteBlockParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
     std::uint32_t address = 0;
-    if (!askHex("Address (hex): ", address) || delMemBlock(address, st.mem) != 0)
+    if (!askHex(st.input, "Address (hex): ", address) || delMemBlock(address, st.mem) != 0)
         mapMessage("Address not found.");
 }
 
@@ -137,7 +137,7 @@ void saveBlocksParams(LOOP_STATE& st) {
     }
     char name[50];
     std::size_t length = 0;
-    if (!getInput("Filename : ", name, sizeof name, kParamRow, &length)) return;
+    if (!st.input.getInput("Filename : ", name, sizeof name, kParamRow, &length)) return;
     // A name cut to fit would be another file: refused as one that cannot be created.
     std::FILE* f = length < sizeof name && name[0] != '\0' ? std::fopen(name, "wb") : nullptr;
     if (f == nullptr) {

@@ -39,7 +39,7 @@ void showTransferTitle(const char* title, const char* fileName) {
 // The file prompt of RU, BU and VE. A name too long for fileName is refused and leaves it
 // empty, which no file opens as: the operation then reports the command's own file error.
 void askFileName(LOOP_STATE& st, MSG_TYPE operation) {
-    getFName("File name: ", st.fileName, kParamRow, st.fn);
+    st.input.getFName("File name: ", st.fileName, kParamRow, st.fn);
     st.message_type = operation;
 }
 
@@ -110,12 +110,12 @@ void ramTestParams(LOOP_STATE& st) {
     st.single = 1;
     st.message_type = MSG_NONE;
     long value;
-    if (!getInput("Pattern Type (1 - 6): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Pattern Type (1 - 6): ", st.answer, kParamRow)) return;
     // Kept in the 16-bit range so that no reply wraps into 1..6; negative ones read unsigned.
     if (scanWideDecimal(st.answer, value)) st.temp = std::uint16_t(clampTo(value, -32768, 65535));
-    if (!getInput("Start address (hex): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Start address (hex): ", st.answer, kParamRow)) return;
     scanHex(st.answer, st.tempAddress);
-    if (!getInput("Bits in Address (0 - 19): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Bits in Address (0 - 19): ", st.answer, kParamRow)) return;
     if (scanWideDecimal(st.answer, value)) st.resp = std::int16_t(clampTo(value, -32768, 32767));
 
     if (st.temp < 1 || st.temp > 6) {
