@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "cmdloop/input.h"
+#include "cmdloop/layout.h"
+#include "cmdloop/messages.h"
 #include "frame/screenio.h"
 
 namespace {
 
-constexpr std::int16_t kCounterRow = 0;
 constexpr std::int16_t kCounterFirstCol = 75;  // five digits hold the largest count
-constexpr std::int16_t kLastCol = 79;
-constexpr std::int16_t kParamRow = 4;
+constexpr const char* kOpenError = "Error Opening File. Press any key to continue";
 
 // fopen for reading; a directory opens on POSIX but yields no lines, so it is refused too.
 std::FILE* openForReading(const char* name) {
@@ -24,11 +24,6 @@ std::FILE* openForReading(const char* name) {
         return nullptr;
     }
     return f;
-}
-
-void openError() {
-    print("Error Opening File. Press any key to continue", 21, 20, 0x70);
-    waitKey();
 }
 
 // One line of `f` into `line`: up to kBatchLineChars characters, its line feed consumed, a CR
@@ -84,16 +79,17 @@ bool LoopInput::openBatch() {
         return false;
     if (length >= sizeof batch_filename) batch_filename[0] = '\0';  // a cut name is another file
     fpBatch = batch_filename[0] != '\0' ? openForReading(batch_filename) : nullptr;
-    if (fpBatch == nullptr) openError();
+    if (fpBatch == nullptr) loopMessage(kOpenError);
     return fpBatch != nullptr;
 }
 
 void LoopInput::showBatchCounter() {
     char text[8];
     std::snprintf(text, sizeof text, "%03d", std::max<int>(batchCount, 0));
-    const auto col = static_cast<std::int16_t>(kLastCol + 1 - std::strlen(text));
-    if (col > kCounterFirstCol) clearBlock(kCounterRow, kCounterFirstCol, kCounterRow, col - 1, 7);
-    print(text, kCounterRow, col, 0x70);
+    const auto col = static_cast<std::int16_t>(kLastColumn + 1 - std::strlen(text));
+    if (col > kCounterFirstCol)
+        clearBlock(kHeadingRow, kCounterFirstCol, kHeadingRow, col - 1, kNormal);
+    print(text, kHeadingRow, col, kReverse);
 }
 
 bool LoopInput::nextBatchLine(char* line, std::size_t size) {
@@ -104,14 +100,14 @@ bool LoopInput::nextBatchLine(char* line, std::size_t size) {
         showBatchCounter();
         fpBatch = openForReading(batch_filename);
         if (fpBatch == nullptr) {
-            openError();
-            clearBlock(21, 0, 21, kLastCol, 7);
+            loopMessage(kOpenError);
+            clearBlock(kMessageRow, 0, kMessageRow, kLastColumn, kNormal);
         } else if (readBatchLine(fpBatch, line, size)) {
             return true;
         }
         closeBatchFile();
     }
-    clearBlock(kCounterRow, kCounterFirstCol, kCounterRow, kLastCol, 7);
+    clearBlock(kHeadingRow, kCounterFirstCol, kHeadingRow, kLastColumn, kNormal);
     batchFileActive = 0;
     batchCount = 0;
     return false;

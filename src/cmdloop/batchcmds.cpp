@@ -1,16 +1,12 @@
 // The batch commands: BA and MB start a batch, ** comments, WT waits, PA pauses for a key.
 #include "cmdloop/commands.h"
 #include "cmdloop/input.h"
+#include "cmdloop/layout.h"
 #include "cmdloop/loopstate.h"
+#include "cmdloop/messages.h"
 #include "frame/screenio.h"
 #include "frame/uttime1.h"
 #include "platform/console.h"
-
-namespace {
-
-constexpr std::int16_t kParamRow = 4;
-
-}  // namespace
 
 void batchParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
@@ -54,7 +50,6 @@ void waitParams(LOOP_STATE& st) {
 }
 
 void pauseParams(LOOP_STATE& st) {
-    print("Pause...   Press any key to continue", 21, 20, 0x70);
-    waitKey();
+    loopMessage("Pause...   Press any key to continue");
     st.message_type = MSG_NONE;
 }

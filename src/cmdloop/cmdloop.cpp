@@ -3,6 +3,7 @@
 
 #include "cmdloop/commands.h"
 #include "cmdloop/input.h"
+#include "cmdloop/layout.h"
 #include "cmdloop/loopstate.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
@@ -11,8 +12,8 @@
 namespace {
 
 void drawHeading(const LOOP_STATE& st) {
-    clearScreen(7);
-    print(st.heading, 0, 10, 7);
+    clearScreen(kNormal);
+    print(st.heading, kHeadingRow, kHeadingColumn, kNormal);
 }
 
 // One turn: the command, its parameter phase, the message rows cleared, its operation.
@@ -22,9 +23,9 @@ void turn(LOOP_STATE& st) {
         waitKey();  // the diagnostic output of the last command stays until a key
         drawHeading(st);
     } else {
-        clearBlock(3, 0, 4, 79, 7);
+        clearBlock(kCommandRow, 0, kParamRow, kLastColumn, kNormal);
     }
-    if (!st.input.getInput("Enter Command : ", st.comm, 3)) {
+    if (!st.input.getInput("Enter Command : ", st.comm, kCommandRow)) {
         st.done = 1;  // the end of input quits
         return;
     }
@@ -38,7 +39,7 @@ void turn(LOOP_STATE& st) {
         st.done = 1;
         return;
     }
-    clearBlock(21, 0, 24, 79, 7);
+    clearMessageRows();
     operationPhase(st);
 }
 
@@ -75,8 +76,8 @@ std::int16_t cmdLoop(LoopInput& input, const char* heading, std::int16_t batch,
 
     input.resetBatch();  // a batch that QU or RU ended lets go of its file
     drawHeading(st);
-    print("Terminated", 2, 10, 7);
-    gotoXy(5, 0);
+    print("Terminated", kTerminatedRow, kHeadingColumn, kNormal);
+    gotoXy(kWorkFirstRow, 0);
     platform::screenRelease();
     return 0;
 }

@@ -8,8 +8,10 @@
 #include "board/packet.h"
 #include "board/query.h"
 #include "board/xmit.h"
+#include "cmdloop/batchsave.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/display.h"
+#include "cmdloop/layout.h"
 #include "cmdloop/loopstate.h"
 #include "cmdloop/messages.h"
 #include "files/eepblks.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-constexpr std::int16_t kParamRow = 4;
 constexpr std::int16_t kWordsPerPacket = kPacketDataBytes / 4;
 constexpr std::size_t kExtChars = 4;
 
@@ -213,15 +214,16 @@ void deleteEepBlockParams(LOOP_STATE& st) {
 }
 
 void showEepBlocksParams(LOOP_STATE& st) {
-    clearBlock(5, 0, 20, 79, 7);
-    print("Block #   Start   Size    Type     Ext'n", 5, 0, 7);
-    print("----------------------------------------", 6, 0, 7);
+    clearWorkArea();
+    print("Block #   Start   Size    Type     Ext'n", kWorkFirstRow, 0, kNormal);
+    print("----------------------------------------", kWorkFirstRow + 1, 0, kNormal);
     const EEP_BLKS& list = *st.eepBlks;
     for (int i = 0; i < list.numEepBlks; ++i) {
         const EEP_BLOCK& blk = list.eepBlock[i];
-        printFormatted(static_cast<std::int16_t>(7 + i), 0, 7, "   %2d    %06lX   %4d   %-8s   %4s",
-                       blk.num, static_cast<unsigned long>(static_cast<std::uint32_t>(blk.start)),
-                       blk.size, eepTypes[blk.type == 1 ? 1 : 0], blk.ext);
+        printFormatted(static_cast<std::int16_t>(kWorkFirstRow + 2 + i), 0, kNormal,
+                       "   %2d    %06lX   %4d   %-8s   %4s", blk.num,
+                       static_cast<unsigned long>(static_cast<std::uint32_t>(blk.start)), blk.size,
+                       eepTypes[blk.type == 1 ? 1 : 0], blk.ext);
     }
     st.printRow = 0;
     st.printColumn = 0;
@@ -231,31 +233,15 @@ void showEepBlocksParams(LOOP_STATE& st) {
 void saveEepBlocksParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
     const EEP_BLKS& list = *st.eepBlks;
-    if (list.numEepBlks == 0) {
-        commandMessage("No configuration defined.");
-        return;
-    }
-    std::size_t length = 0;
-    if (!st.input.getInput("Filename : ", st.fileName, sizeof st.fileName, kParamRow, &length))
-        return;
-    // BA runs the file, and its name field is shorter than this prompt's: a longer name would
-    // write a file that BA cannot run.
-    static_assert(kBatchNameSize <= sizeof st.fileName);
-    std::FILE* out = length < kBatchNameSize ? std::fopen(st.fileName, "w") : nullptr;
-    if (out == nullptr) {
-        commandMessage("Error opening file.");
-        return;
-    }
-    // CR LF line ends, as the batch files of the tool have them.
-    std::fprintf(out, "EC\r\n");
-    for (int i = 0; i < list.numEepBlks; ++i) {
-        const EEP_BLOCK& blk = list.eepBlock[i];
-        std::fprintf(out, "EA %d %6lx %d %s %s\r\n", blk.num,
-                     static_cast<unsigned long>(static_cast<std::uint32_t>(blk.start)), blk.size,
-                     eepTypes[blk.type == 1 ? 1 : 0], blk.ext);
-    }
-    const bool written = std::ferror(out) == 0;
-    if (std::fclose(out) != 0 || !written) commandMessage("Error writing file.");
+    saveAsBatch(st.input, list.numEepBlks, [&](std::FILE* out) {
+        std::fprintf(out, "EC\r\n");
+        for (int i = 0; i < list.numEepBlks; ++i) {
+            const EEP_BLOCK& blk = list.eepBlock[i];
+            std::fprintf(out, "EA %d %6lx %d %s %s\r\n", blk.num,
+                         static_cast<unsigned long>(static_cast<std::uint32_t>(blk.start)),
+                         blk.size, eepTypes[blk.type == 1 ? 1 : 0], blk.ext);
+        }
+    });
 }
 
 void burnEepBlockParams(LOOP_STATE& st) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cmdloop/layout.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -21,13 +22,14 @@ bool LoopInput::tokenLeft() const {
 }
 
 bool LoopInput::readInputLine(const char* display, std::int16_t row) {
-    clearBlock(static_cast<std::uint8_t>(row), 0, static_cast<std::uint8_t>(row), 79, 7);
-    print(display, row, 0, 7);
+    clearBlock(static_cast<std::uint8_t>(row), 0, static_cast<std::uint8_t>(row), kLastColumn,
+               kNormal);
+    print(display, row, 0, kNormal);
     const auto behind = static_cast<std::int16_t>(std::strlen(display));
     gotoXy(row, behind);
     if (batchFileActive && nextBatchLine(input_data, sizeof input_data)) {
-        print(input_data, row, behind, 7);  // the batch line stands where a typed one would
-        platform::conFlush();               // and shows while its command runs
+        print(input_data, row, behind, kNormal);  // the batch line stands where a typed one would
+        platform::conFlush();                     // and shows while its command runs
         return true;
     }
     if (!platform::readLine(input_data, sizeof input_data)) {

@@ -9,6 +9,7 @@
 #include "board/xmit.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/display.h"
+#include "cmdloop/layout.h"
 #include "cmdloop/loopstate.h"
 #include "cmdloop/messages.h"
 #include "files/dumplink.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr std::int16_t kParamRow = 4;
 constexpr std::int16_t kChunkBytes = kPacketDataBytes;
 constexpr std::size_t kNoteSize = 256;  // print() cuts it at the screen edge
 constexpr const char* kLoadError = "Load error - press any key to continue";
@@ -40,9 +40,9 @@ std::int32_t targetAddress(const LOOP_STATE& st, std::int32_t fileAddress) {
 
 // The work area of a transfer: its title and the file it works on.
 void showTitle(const char* title, const char* fileName) {
-    clearBlock(5, 0, 24, 79, 7);
-    print(title, 5, 29, 7);
-    print(fileName, 6, 34, 0x70);
+    clearBelowPrompts();
+    print(title, kWorkFirstRow, 29, kNormal);
+    print(fileName, kWorkFirstRow + 1, 34, kReverse);
 }
 
 // "<what> <file>: <reason>" for the note row.
