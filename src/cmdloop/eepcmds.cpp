@@ -233,6 +233,7 @@ void showEepBlocksParams(LOOP_STATE& st) {
 void saveEepBlocksParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
     const EEP_BLKS& list = *st.eepBlks;
+    // "EC", then one EA line a block, each ended by CR LF as the tool's batch files are.
     saveAsBatch(st.input, list.numEepBlks, [&](std::FILE* out) {
         std::fprintf(out, "EC\r\n");
         for (int i = 0; i < list.numEepBlks; ++i) {
