@@ -14,7 +14,8 @@
 
 #include "bench_support.h"
 #include "board/query.h"
-#include "cmdloop/handlers.h"
+#include "cmdloop/commands.h"
+#include "cmdloop/loopstate.h"
 #include "frame/screenio.h"
 #include "frame/startup.h"
 #include "link/comm.h"
@@ -128,14 +129,14 @@ int main(int argc, char** argv) {
     ARGS args{};
     if (!GetStatus(&status, sizeof status, -1)) fail("no status record");
     seedMemMap(&args.mem, &status);
-    LOOP_STATE st{};
+    LoopInput input;
+    LOOP_STATE st(input);
     st.heading = "QUENDAR bench";
     st.status = &status;
     st.mem = &args.mem;
     st.eepBlks = &args.eepBlks;
     st.fn = &args.fNames;
     st.cm = &args.comments;
-    st.diagLevel = -1;
 
     int rows = 0, cols = 0;
     if (!platform::screenTakeOver(rows, cols)) fail("the screen model refused the terminal");

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cmdloop/batch.h"
 #include "cmdloop/input.h"
 #include "support/fake_terminal.h"
 
@@ -45,20 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    resetInput();
-    resetBatch();
-    startupBatch(batchPath());
+    LoopInput input;
+    input.startupBatch(batchPath());
     char token[20];
-    getInput("Enter Command : ", token, 3);  // "BA"
-    if (!openBatch()) std::abort();
-    batchFileActive = 1;
-    batchCount = 2;
+    input.getInput("Enter Command : ", token, 3);  // "BA"
+    if (!input.openBatch()) std::abort();
+    input.batchFileActive = 1;
+    input.batchCount = 2;
     for (;;) {
         std::size_t length = 0;
-        if (!getInput("Enter Command : ", token, sizeof token, 3, &length)) break;
+        if (!input.getInput("Enter Command : ", token, sizeof token, 3, &length)) break;
         if (std::strlen(token) != std::min(length, sizeof token - 1)) std::abort();
-        if (std::strlen(input_data) >= kInputLineSize) std::abort();
+        if (std::strlen(input.input_data) >= kInputLineSize) std::abort();
     }
-    if (batchFileActive != 0 || fpBatch != nullptr) std::abort();
+    if (input.batchFileActive != 0 || input.fpBatch != nullptr) std::abort();
     return 0;
 }

@@ -1,25 +1,18 @@
-// Batch files: the state, opening a file, the lines of a pass and the passes.
-#include "cmdloop/batch.h"
-
+// The batch side of the loop's input: opening a file, the lines of a pass and the passes.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "cmdloop/input.h"
+#include "cmdloop/layout.h"
+#include "cmdloop/messages.h"
 #include "frame/screenio.h"
-
-std::FILE* fpBatch = nullptr;
-std::int16_t batchFileActive = 0;
-std::int16_t batchCount = 0;
-char batch_filename[kBatchNameSize];
 
 namespace {
 
-constexpr std::int16_t kCounterRow = 0;
 constexpr std::int16_t kCounterFirstCol = 75;  // five digits hold the largest count
-constexpr std::int16_t kLastCol = 79;
-constexpr std::int16_t kParamRow = 4;
+constexpr const char* kOpenError = "Error Opening File. Press any key to continue";
 
 // fopen for reading; a directory opens on POSIX but yields no lines, so it is refused too.
 std::FILE* openForReading(const char* name) {
@@ -31,17 +24,6 @@ std::FILE* openForReading(const char* name) {
         return nullptr;
     }
     return f;
-}
-
-void closeBatchFile() {
-    if (fpBatch == nullptr) return;
-    std::fclose(fpBatch);
-    fpBatch = nullptr;
-}
-
-void openError() {
-    print("Error Opening File. Press any key to continue", 21, 20, 0x70);
-    waitKey();
 }
 
 // One line of `f` into `line`: up to kBatchLineChars characters, its line feed consumed, a CR
@@ -73,37 +55,44 @@ bool readBatchLine(std::FILE* f, char* line, std::size_t size) {
 
 }  // namespace
 
-void resetBatch() {
+void LoopInput::closeBatchFile() {
+    if (fpBatch == nullptr) return;
+    std::fclose(fpBatch);
+    fpBatch = nullptr;
+}
+
+void LoopInput::resetBatch() {
     closeBatchFile();
     batchFileActive = 0;
     batchCount = 0;
 }
 
-void startupBatch(const char* batchFile) {
+void LoopInput::startupBatch(const char* batchFile) {
     std::snprintf(input_data, sizeof input_data, "dummy BA %s", batchFile);
     char first[8];
     getInput("", first, 0);
 }
 
-bool openBatch() {
+bool LoopInput::openBatch() {
     std::size_t length = 0;
     if (!getInput("Batch Filename : ", batch_filename, sizeof batch_filename, kParamRow, &length))
         return false;
     if (length >= sizeof batch_filename) batch_filename[0] = '\0';  // a cut name is another file
     fpBatch = batch_filename[0] != '\0' ? openForReading(batch_filename) : nullptr;
-    if (fpBatch == nullptr) openError();
+    if (fpBatch == nullptr) loopMessage(kOpenError);
     return fpBatch != nullptr;
 }
 
-void showBatchCounter() {
+void LoopInput::showBatchCounter() {
     char text[8];
     std::snprintf(text, sizeof text, "%03d", std::max<int>(batchCount, 0));
-    const auto col = static_cast<std::int16_t>(kLastCol + 1 - std::strlen(text));
-    if (col > kCounterFirstCol) clearBlock(kCounterRow, kCounterFirstCol, kCounterRow, col - 1, 7);
-    print(text, kCounterRow, col, 0x70);
+    const auto col = static_cast<std::int16_t>(kLastColumn + 1 - std::strlen(text));
+    if (col > kCounterFirstCol)
+        clearBlock(kHeadingRow, kCounterFirstCol, kHeadingRow, col - 1, kNormal);
+    print(text, kHeadingRow, col, kReverse);
 }
 
-bool nextBatchLine(char* line, std::size_t size) {
+bool LoopInput::nextBatchLine(char* line, std::size_t size) {
     if (fpBatch != nullptr && readBatchLine(fpBatch, line, size)) return true;
     closeBatchFile();
     --batchCount;
@@ -111,14 +100,14 @@ bool nextBatchLine(char* line, std::size_t size) {
         showBatchCounter();
         fpBatch = openForReading(batch_filename);
         if (fpBatch == nullptr) {
-            openError();
-            clearBlock(21, 0, 21, kLastCol, 7);
+            loopMessage(kOpenError);
+            clearBlock(kMessageRow, 0, kMessageRow, kLastColumn, kNormal);
         } else if (readBatchLine(fpBatch, line, size)) {
             return true;
         }
         closeBatchFile();
     }
-    clearBlock(kCounterRow, kCounterFirstCol, kCounterRow, kLastCol, 7);
+    clearBlock(kHeadingRow, kCounterFirstCol, kHeadingRow, kLastColumn, kNormal);
     batchFileActive = 0;
     batchCount = 0;
     return false;

@@ -1,46 +1,44 @@
 // The batch commands: BA and MB start a batch, ** comments, WT waits, PA pauses for a key.
-#include "cmdloop/batch.h"
-#include "cmdloop/handlers.h"
+#include "cmdloop/commands.h"
 #include "cmdloop/input.h"
+#include "cmdloop/layout.h"
+#include "cmdloop/loopstate.h"
+#include "cmdloop/messages.h"
 #include "frame/screenio.h"
 #include "frame/uttime1.h"
 #include "platform/console.h"
 
-namespace {
-
-constexpr std::int16_t kParamRow = 4;
-
-}  // namespace
-
 void batchParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
-    if (batchFileActive) return;  // no batch inside a batch: the rest of the line is commands
-    openBatch();
-    batchFileActive = 1;
-    batchCount = 1;  // a file that failed to open ends its only pass at the next line
+    LoopInput& in = st.input;
+    if (in.batchFileActive) return;  // no batch inside a batch: the rest of the line is commands
+    in.openBatch();
+    in.batchFileActive = 1;
+    in.batchCount = 1;  // a file that failed to open ends its only pass at the next line
 }
 
 void batchTimesParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
-    if (batchFileActive) return;
-    if (openBatch()) {
-        getInput("Count : ", st.answer, kParamRow);
-        scanDecimal(st.answer, batchCount);
-        if (batchCount < 1) batchCount = 1;  // 0, negative: one pass, and the counter says 001
+    LoopInput& in = st.input;
+    if (in.batchFileActive) return;
+    if (in.openBatch()) {
+        in.getInput("Count : ", st.answer, kParamRow);
+        scanDecimal(st.answer, in.batchCount);
+        if (in.batchCount < 1) in.batchCount = 1;  // 0, negative: one pass, the counter says 001
     } else {
-        batchCount = 0;
+        in.batchCount = 0;
     }
-    batchFileActive = 1;
-    showBatchCounter();
+    in.batchFileActive = 1;
+    in.showBatchCounter();
 }
 
 void commentParams(LOOP_STATE& st) {
-    dropInputLine();
+    st.input.dropInputLine();
     st.message_type = MSG_NONE;
 }
 
 void waitParams(LOOP_STATE& st) {
-    getInput("Seconds : ", st.answer, kParamRow);
+    st.input.getInput("Seconds : ", st.answer, kParamRow);
     scanDecimal(st.answer, st.resp);
     if (st.resp > 0) {
         platform::conFlush();  // the screen stands as it is for the whole wait
@@ -52,7 +50,6 @@ void waitParams(LOOP_STATE& st) {
 }
 
 void pauseParams(LOOP_STATE& st) {
-    print("Pause...   Press any key to continue", 21, 20, 0x70);
-    waitKey();
+    loopMessage("Pause...   Press any key to continue");
     st.message_type = MSG_NONE;
 }

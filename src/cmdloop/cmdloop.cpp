@@ -1,10 +1,9 @@
 // The loop's frame: its start, the turns of the two phases, and its end.
 #include "cmdloop/cmdloop.h"
 
-#include "cmdloop/batch.h"
 #include "cmdloop/commands.h"
-#include "cmdloop/handlers.h"
 #include "cmdloop/input.h"
+#include "cmdloop/layout.h"
 #include "cmdloop/loopstate.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
@@ -13,8 +12,8 @@
 namespace {
 
 void drawHeading(const LOOP_STATE& st) {
-    clearScreen(7);
-    print(st.heading, 0, 10, 7);
+    clearScreen(kNormal);
+    print(st.heading, kHeadingRow, kHeadingColumn, kNormal);
 }
 
 // One turn: the command, its parameter phase, the message rows cleared, its operation.
@@ -24,9 +23,9 @@ void turn(LOOP_STATE& st) {
         waitKey();  // the diagnostic output of the last command stays until a key
         drawHeading(st);
     } else {
-        clearBlock(3, 0, 4, 79, 7);
+        clearBlock(kCommandRow, 0, kParamRow, kLastColumn, kNormal);
     }
-    if (!getInput("Enter Command : ", st.comm, 3)) {
+    if (!st.input.getInput("Enter Command : ", st.comm, kCommandRow)) {
         st.done = 1;  // the end of input quits
         return;
     }
@@ -36,19 +35,19 @@ void turn(LOOP_STATE& st) {
     st.cmdIndex = lookupCommand(st.comm);
     st.message_type = MSG_NONE;
     parameterPhase(st);
-    if (endOfInput()) {  // input ended at a parameter prompt: nothing half-answered runs
+    if (st.input.endOfInput()) {  // input ended at a parameter prompt: nothing half-answered runs
         st.done = 1;
         return;
     }
-    clearBlock(21, 0, 24, 79, 7);
+    clearMessageRows();
     operationPhase(st);
 }
 
 }  // namespace
 
-std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchFile,
-                     OFP_STATUS* status, MEM_MAP* mem, EEP_BLKS* eepBlks, FILE_NAMES* fn,
-                     FILE_NAMES* cm, std::int16_t diag) {
+std::int16_t cmdLoop(LoopInput& input, const char* heading, std::int16_t batch,
+                     const char* batchFile, OFP_STATUS* status, MEM_MAP* mem, EEP_BLKS* eepBlks,
+                     FILE_NAMES* fn, FILE_NAMES* cm, std::int16_t diag) {
     if (diag >= 0) {  // the start-up diagnostics stay readable until a key
         platform::conPrintf("\nPress any key to continue\n");
         waitKey();
@@ -61,27 +60,32 @@ std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchF
             rows, platform::kScreenCols, platform::kScreenRows);
         return 1;
     }
-    platform::screenSetMessageArea(21);  // a fatal end's message stands in the message rows
-    LOOP_STATE st{};
+    platform::screenSetMessageArea(kMessageRow);  // a fatal end's message stands there
+    LOOP_STATE st(input);
     st.heading = heading;
     st.status = status;
     st.mem = mem;
     st.eepBlks = eepBlks;
     st.fn = fn;
     st.cm = cm;
-    st.diagLevel = -1;
-    st.examineCount = 1;
-    resetInput();
-    resetBatch();
-    if (batch == 1) startupBatch(batchFile);
+    input.resetInput();
+    input.resetBatch();
+    if (batch == 1) input.startupBatch(batchFile);
 
     drawHeading(st);
     while (!st.done) turn(st);
 
-    resetBatch();  // a batch that QU or RU ended lets go of its file
+    input.resetBatch();  // a batch that QU or RU ended lets go of its file
     drawHeading(st);
-    print("Terminated", 2, 10, 7);
-    gotoXy(5, 0);
+    print("Terminated", kTerminatedRow, kHeadingColumn, kNormal);
+    gotoXy(kWorkFirstRow, 0);
     platform::screenRelease();
     return 0;
+}
+
+std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchFile,
+                     OFP_STATUS* status, MEM_MAP* mem, EEP_BLKS* eepBlks, FILE_NAMES* fn,
+                     FILE_NAMES* cm, std::int16_t diag) {
+    LoopInput input;
+    return cmdLoop(input, heading, batch, batchFile, status, mem, eepBlks, fn, cm, diag);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "cmdloop/input.h"
 #include "frame/args.h"
 #include "frame/records.h"
 
@@ -13,3 +14,8 @@
 std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchFile,
                      OFP_STATUS* status, MEM_MAP* mem, EEP_BLKS* eepBlks, FILE_NAMES* fn,
                      FILE_NAMES* cm, std::int16_t diag);
+// cmdLoop on `input`, which the caller keeps: what the loop left of the line and the batch
+// can be read after it.
+std::int16_t cmdLoop(LoopInput& input, const char* heading, std::int16_t batch,
+                     const char* batchFile, OFP_STATUS* status, MEM_MAP* mem, EEP_BLKS* eepBlks,
+                     FILE_NAMES* fn, FILE_NAMES* cm, std::int16_t diag);

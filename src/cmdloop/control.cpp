@@ -4,26 +4,22 @@
 #include <cstring>
 
 #include "board/packet.h"
-#include "cmdloop/handlers.h"
+#include "cmdloop/columns.h"
+#include "cmdloop/commands.h"
 #include "cmdloop/input.h"
+#include "cmdloop/layout.h"
+#include "cmdloop/loopstate.h"
+#include "cmdloop/messages.h"
 #include "frame/screenio.h"
 
 namespace {
 
-constexpr int kHelpFirstRow = 7;
-constexpr int kHelpLastRow = 20;  // a column is full when the next row would stand here
-
-// A message of the loop on row 21, then the key that dismisses it; the rest of the line goes.
-void loopMessage(const char* text) {
-    dropInputLine();
-    print(text, 21, 20, 0x70);
-    waitKey();
-}
+constexpr std::uint16_t kLastTextRow = 15;  // DT and DR: rows 0..15 of the work area
 
 // A DT/DR coordinate: '.' keeps it, a decimal answer replaces it.
-void askCoordinate(const char* prompt, std::uint16_t& value) {
+void askCoordinate(LoopInput& input, const char* prompt, std::uint16_t& value) {
     char answer[50];
-    getInput(prompt, answer, 4);
+    input.getInput(prompt, answer, kParamRow);
     if (answer[0] == '.') return;
     std::int16_t v = static_cast<std::int16_t>(value);
     if (scanDecimal(answer, v)) value = static_cast<std::uint16_t>(v);
@@ -36,63 +32,45 @@ bool listed(const COMMAND& row, std::int16_t diagLevel) {
 }  // namespace
 
 void clearParams(LOOP_STATE& st) {
-    clearBlock(5, 0, 24, 79, 7);
+    clearBelowPrompts();
     st.message_type = MSG_NONE;
 }
 
 void displayTextParams(LOOP_STATE& st) {
-    askCoordinate("Row : ", st.printRow);
-    askCoordinate("Column : ", st.printColumn);
+    askCoordinate(st.input, "Row : ", st.printRow);
+    askCoordinate(st.input, "Column : ", st.printColumn);
     // The text is the rest of the line behind the column, blanks and all.
     char text[kInputLineSize];
-    std::strcpy(text, input_data);
-    dropInputLine();
-    if (st.printRow <= 15 && st.printColumn <= 79 && text[0] != '\0') {
-        const std::uint8_t attr = st.cmdIndex == CMD_DR ? 0x70 : 7;
-        print(text, static_cast<std::int16_t>(st.printRow + 5),
+    st.input.takeRestOfLine(text);
+    if (st.printRow <= kLastTextRow && st.printColumn <= kLastColumn && text[0] != '\0') {
+        const std::uint8_t attr = st.cmdIndex == CMD_DR ? kReverse : kNormal;
+        print(text, static_cast<std::int16_t>(st.printRow + kWorkFirstRow),
               static_cast<std::int16_t>(st.printColumn), attr);
     }
     st.message_type = MSG_NONE;
 }
 
 void diagLevelParams(LOOP_STATE& st) {
-    getInput("Diagnostic Level : ", st.answer, 4);
+    st.input.getInput("Diagnostic Level : ", st.answer, kParamRow);
     scanDecimal(st.answer, st.resp);
     st.diagLevel = st.resp < 0 ? -1 : st.resp;
     st.message_type = MSG_NONE;
 }
 
 void helpParams(LOOP_STATE& st) {
-    clearBlock(5, 0, 20, 79, 7);
-    print("Command Meaning                     ", 5, 0, 7);
-    print("----------------------------        ", 6, 0, 7);
-    st.printRow = kHelpFirstRow;
-    st.printColumn = 0;
+    TwoColumnList list(
+        st, {"Command Meaning                     ", "----------------------------        "},
+        {"Command Meaning             ", "----------------------------"}, true);
     for (const COMMAND& row : commandTable) {
         if (!listed(row, st.diagLevel)) continue;
-        if (st.printRow >= kHelpLastRow) {
-            if (st.printColumn == 40) {
-                if (pagePrompt()) break;
-                clearBlock(5, 0, 20, 79, 7);
-            }
-            st.printRow = kHelpFirstRow;
-            st.printColumn = static_cast<std::uint16_t>(40 - st.printColumn);
-            const auto column = static_cast<std::int16_t>(st.printColumn);
-            print("Command Meaning             ", 5, column, 7);
-            print("----------------------------", 6, column, 7);
-        }
         std::snprintf(st.pbuffer, sizeof st.pbuffer, "%2s      %s", row.cmd, row.desc);
-        print(st.pbuffer, static_cast<std::int16_t>(st.printRow),
-              static_cast<std::int16_t>(st.printColumn), 7);
-        ++st.printRow;
+        if (!list.add(st.pbuffer)) break;
     }
-    st.printRow = 0;
-    st.printColumn = 0;
     st.message_type = MSG_NONE;
 }
 
 void pageMapParams(LOOP_STATE& st) {
-    getInput("Page Map Flags : ", st.answer, 4);
+    st.input.getInput("Page Map Flags : ", st.answer, kParamRow);
     scanHex(st.answer, st.data);
     st.cmd = SET_PAGE_MAP;
     st.cmdBlock = 0;
@@ -107,6 +85,7 @@ void quitParams(LOOP_STATE& st) {
 }
 
 void invalidParams(LOOP_STATE& st) {
+    st.input.dropInputLine();  // the rest of the line goes with it
     loopMessage("Invalid command.  Press any key to continue");
     st.message_type = MSG_NONE;
 }

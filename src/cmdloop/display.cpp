@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cmdloop/layout.h"
 #include "cmdloop/memmap.h"
 #include "frame/screenio.h"
 #include "platform/clock.h"
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int kRowBytes = 16;
+constexpr std::int16_t kRepeatRow = kMessageRow + 1;  // the repetition's notice
+constexpr std::int16_t kRepeatColumn = 23;
 constexpr int kDataColumn = 10;
 constexpr int kGroupColumns = 13;
 constexpr int kCharColumn = 62;
@@ -47,10 +50,10 @@ void formatGroup(const std::uint8_t* b, std::int16_t format, char* group, char* 
 
 void displayData(std::int32_t address, std::uint16_t count, const std::uint8_t* buffer,
                  std::uint16_t addrIncr, std::int16_t format) {
-    clearBlock(5, 0, 20, 79, 7);
+    clearWorkArea();
     const int bytes = std::min<int>(count, 256) & ~3;
     std::uint32_t rowAddress = static_cast<std::uint32_t>(address);
-    for (int first = 0, row = 5; first < bytes; first += kRowBytes, ++row) {
+    for (int first = 0, row = kWorkFirstRow; first < bytes; first += kRowBytes, ++row) {
         char line[81];
         std::snprintf(line, sizeof line, "  %06lX: ", static_cast<unsigned long>(rowAddress));
         char chars[kRowBytes + 1] = {};
@@ -62,18 +65,19 @@ void displayData(std::int32_t address, std::uint16_t count, const std::uint8_t* 
         // Blanks up to the character column when the last row is short.
         for (int c = kDataColumn + kGroupColumns * groups; c < kCharColumn; ++c) line[c] = ' ';
         std::snprintf(line + kCharColumn, sizeof line - kCharColumn, "%s", chars);
-        print(line, static_cast<std::int16_t>(row), 0, 7);
+        print(line, static_cast<std::int16_t>(row), 0, kNormal);
         rowAddress += addrIncr;
     }
 }
 
-std::int16_t widthAt(LOOP_STATE& st, std::uint32_t addr) {
-    st.memBlock.width = 4;
-    const std::int16_t index = findMemBlock(addr, st.mem);
-    if (index >= 0) st.memBlock = st.mem->mem[index];
+std::int16_t widthAt(const MEM_MAP* mem, std::uint32_t addr) {
+    MEM_BLOCK memBlock{};
+    memBlock.width = 4;
+    const std::int16_t index = findMemBlock(addr, mem);
+    if (index >= 0) memBlock = mem->mem[index];
     // A width the rules cannot step by (a status record's odd value) steps as width 4.
-    if (st.memBlock.width != 1 && st.memBlock.width != 2) st.memBlock.width = 4;
-    return st.memBlock.width;
+    if (memBlock.width != 1 && memBlock.width != 2) memBlock.width = 4;
+    return memBlock.width;
 }
 
 void checkRepeat(std::uint16_t* repeat) {
@@ -81,9 +85,9 @@ void checkRepeat(std::uint16_t* repeat) {
     if (platform::keyWaiting()) {
         waitKey();
         *repeat = 0;
-        print("                                      ", 22, 23, 7);
+        print("                                      ", kRepeatRow, kRepeatColumn, kNormal);
         return;
     }
-    print("Press any key to STOP Repeating Action", 22, 23, 0x70);
+    print("Press any key to STOP Repeating Action", kRepeatRow, kRepeatColumn, kReverse);
     platform::clock().wait(nullptr, 0, 0.01);  // a breath between passes, not a spin
 }

@@ -8,9 +8,11 @@
 #include "board/packet.h"
 #include "board/query.h"
 #include "board/xmit.h"
-#include "cmdloop/batch.h"
+#include "cmdloop/batchsave.h"
+#include "cmdloop/commands.h"
 #include "cmdloop/display.h"
-#include "cmdloop/handlers.h"
+#include "cmdloop/layout.h"
+#include "cmdloop/loopstate.h"
 #include "cmdloop/messages.h"
 #include "files/eepblks.h"
 #include "frame/screenio.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-constexpr std::int16_t kParamRow = 4;
 constexpr std::int16_t kWordsPerPacket = kPacketDataBytes / 4;
 constexpr std::size_t kExtChars = 4;
 
@@ -32,7 +33,7 @@ EEP_BLOCK* findEepBlock(EEP_BLKS* list, std::int16_t num) {
 
 // The block number prompt of ED, BS and SS; false at the end of input.
 bool askBlockNumber(LOOP_STATE& st) {
-    if (!getInput("Block # : ", st.answer, kParamRow)) return false;
+    if (!st.input.getInput("Block # : ", st.answer, kParamRow)) return false;
     scanDecimal(st.answer, st.blockNum);
     return true;
 }
@@ -59,7 +60,7 @@ std::uint32_t addressSteps(std::int16_t words, std::int16_t width) {
 // The width of a block's addresses: a parallel block's from the memory map, 4 for a serial one.
 std::int16_t blockWidth(LOOP_STATE& st, const EEP_BLOCK* blk) {
     if (blk == nullptr || blk->type != 0) return 4;
-    return widthAt(st, static_cast<std::uint32_t>(blk->start));
+    return widthAt(st.mem, static_cast<std::uint32_t>(blk->start));
 }
 
 // Reads st.examineCount words from st.examineAddress into st.eepBuf with `cmd`; false when a
@@ -145,7 +146,7 @@ void readSerialParams(LOOP_STATE& st) {
 
 void writeSerialParams(LOOP_STATE& st) {
     // The serial EEPROM has one word per address.
-    getInput("Address (hex): ", st.answer, kParamRow);
+    st.input.getInput("Address (hex): ", st.answer, kParamRow);
     const auto address = static_cast<std::uint32_t>(st.depositAddress);
     if (st.answer[0] == '+')
         st.depositAddress = static_cast<std::int32_t>(address + 1);
@@ -153,7 +154,7 @@ void writeSerialParams(LOOP_STATE& st) {
         st.depositAddress = static_cast<std::int32_t>(address - 1);
     else if (st.answer[0] != '.')
         scanHex(st.answer, st.depositAddress);
-    getInput("Data (hex): ", st.answer, kParamRow);
+    st.input.getInput("Data (hex): ", st.answer, kParamRow);
     scanHex(st.answer, st.data);
     st.eepBlkPtr = nullptr;
     st.message_type = MSG_WRITE_EEP_BLOCK;
@@ -163,21 +164,21 @@ void addEepBlockParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
     EEP_BLKS& list = *st.eepBlks;
     if (list.numEepBlks >= kMaxEepBlocks) {
-        dropInputLine();  // the block's answers on the line are no commands
+        st.input.dropInputLine();  // the block's answers on the line are no commands
         commandMessage("EEPROM list full.");
         return;
     }
     // The answers fill the next free place; it joins the list only when it is accepted.
     EEP_BLOCK& blk = list.eepBlock[list.numEepBlks];
-    if (!getInput("Block # : ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Block # : ", st.answer, kParamRow)) return;
     scanDecimal(st.answer, blk.num);
-    if (!getInput("Start address (hex): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Start address (hex): ", st.answer, kParamRow)) return;
     scanHex(st.answer, blk.start);
-    if (!getInput("Size (words): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Size (words): ", st.answer, kParamRow)) return;
     scanDecimal(st.answer, blk.size);
-    if (!getInput("Type (PARALLEL, SERIAL): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Type (PARALLEL, SERIAL): ", st.answer, kParamRow)) return;
     const int type = std::toupper(static_cast<unsigned char>(st.answer[0]));
-    if (!getInput("Extention (.xxx): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Extention (.xxx): ", st.answer, kParamRow)) return;
     if (st.answer[0] == '\0') {
         std::strcpy(blk.ext, ".blk");
     } else {
@@ -213,15 +214,16 @@ void deleteEepBlockParams(LOOP_STATE& st) {
 }
 
 void showEepBlocksParams(LOOP_STATE& st) {
-    clearBlock(5, 0, 20, 79, 7);
-    print("Block #   Start   Size    Type     Ext'n", 5, 0, 7);
-    print("----------------------------------------", 6, 0, 7);
+    clearWorkArea();
+    print("Block #   Start   Size    Type     Ext'n", kWorkFirstRow, 0, kNormal);
+    print("----------------------------------------", kWorkFirstRow + 1, 0, kNormal);
     const EEP_BLKS& list = *st.eepBlks;
     for (int i = 0; i < list.numEepBlks; ++i) {
         const EEP_BLOCK& blk = list.eepBlock[i];
-        printFormatted(static_cast<std::int16_t>(7 + i), 0, 7, "   %2d    %06lX   %4d   %-8s   %4s",
-                       blk.num, static_cast<unsigned long>(static_cast<std::uint32_t>(blk.start)),
-                       blk.size, eepTypes[blk.type == 1 ? 1 : 0], blk.ext);
+        printFormatted(static_cast<std::int16_t>(kWorkFirstRow + 2 + i), 0, kNormal,
+                       "   %2d    %06lX   %4d   %-8s   %4s", blk.num,
+                       static_cast<unsigned long>(static_cast<std::uint32_t>(blk.start)), blk.size,
+                       eepTypes[blk.type == 1 ? 1 : 0], blk.ext);
     }
     st.printRow = 0;
     st.printColumn = 0;
@@ -231,35 +233,22 @@ void showEepBlocksParams(LOOP_STATE& st) {
 void saveEepBlocksParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
     const EEP_BLKS& list = *st.eepBlks;
-    if (list.numEepBlks == 0) {
-        commandMessage("No configuration defined.");
-        return;
-    }
-    std::size_t length = 0;
-    if (!getInput("Filename : ", st.fileName, sizeof st.fileName, kParamRow, &length)) return;
-    // BA runs the file, and its name field is shorter than this prompt's: a longer name would
-    // write a file that BA cannot run.
-    static_assert(kBatchNameSize <= sizeof st.fileName);
-    std::FILE* out = length < kBatchNameSize ? std::fopen(st.fileName, "w") : nullptr;
-    if (out == nullptr) {
-        commandMessage("Error opening file.");
-        return;
-    }
-    // CR LF line ends, as the batch files of the tool have them.
-    std::fprintf(out, "EC\r\n");
-    for (int i = 0; i < list.numEepBlks; ++i) {
-        const EEP_BLOCK& blk = list.eepBlock[i];
-        std::fprintf(out, "EA %d %6lx %d %s %s\r\n", blk.num,
-                     static_cast<unsigned long>(static_cast<std::uint32_t>(blk.start)), blk.size,
-                     eepTypes[blk.type == 1 ? 1 : 0], blk.ext);
-    }
-    const bool written = std::ferror(out) == 0;
-    if (std::fclose(out) != 0 || !written) commandMessage("Error writing file.");
+    // "EC", then one EA line a block, each ended by CR LF as the tool's batch files are.
+    saveAsBatch(st.input, list.numEepBlks, [&](std::FILE* out) {
+        std::fprintf(out, "EC\r\n");
+        for (int i = 0; i < list.numEepBlks; ++i) {
+            const EEP_BLOCK& blk = list.eepBlock[i];
+            std::fprintf(out, "EA %d %6lx %d %s %s\r\n", blk.num,
+                         static_cast<unsigned long>(static_cast<std::uint32_t>(blk.start)),
+                         blk.size, eepTypes[blk.type == 1 ? 1 : 0], blk.ext);
+        }
+    });
 }
 
 void burnEepBlockParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
-    if (!getFName("File name: ", st.fileName, kParamRow, st.fn) && endOfInput()) return;
+    if (!st.input.getFName("File name: ", st.fileName, kParamRow, st.fn) && st.input.endOfInput())
+        return;
     if (!askBlockNumber(st)) return;
     st.eepBlkPtr = blockOrRefuse(st);
     if (st.eepBlkPtr == nullptr) return;
@@ -271,8 +260,7 @@ void saveEepBlockParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
     if (!askBlockNumber(st)) return;
     // The rest of the line, blanks and all, is the comment for the file's head.
-    std::strcpy(st.token, input_data);
-    dropInputLine();
+    st.input.takeRestOfLine(st.token);
     st.eepBlkPtr = blockOrRefuse(st);
     if (st.eepBlkPtr == nullptr) return;
     if (st.eepBlkPtr->size < 0 || st.eepBlkPtr->size > kEepBufWords) {

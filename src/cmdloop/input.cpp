@@ -4,36 +4,32 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cmdloop/batch.h"
+#include "cmdloop/layout.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
-char input_data[kInputLineSize];
+LoopInput::~LoopInput() {
+    closeBatchFile();
+}
 
-namespace {
-
-bool inputEnded = false;
-
-// True when input_data still holds a token.
-bool tokenLeft() {
+bool LoopInput::tokenLeft() const {
     for (const char* p = input_data; *p; ++p) {
         if (*p != ' ') return true;
     }
     return false;
 }
 
-// Shows the prompt on its row and reads the next line into input_data, from the batch while
-// one runs, else from the keyboard; false at the end of the keyboard's input.
-bool readInputLine(const char* display, std::int16_t row) {
-    clearBlock(static_cast<std::uint8_t>(row), 0, static_cast<std::uint8_t>(row), 79, 7);
-    print(display, row, 0, 7);
+bool LoopInput::readInputLine(const char* display, std::int16_t row) {
+    clearBlock(static_cast<std::uint8_t>(row), 0, static_cast<std::uint8_t>(row), kLastColumn,
+               kNormal);
+    print(display, row, 0, kNormal);
     const auto behind = static_cast<std::int16_t>(std::strlen(display));
     gotoXy(row, behind);
     if (batchFileActive && nextBatchLine(input_data, sizeof input_data)) {
-        print(input_data, row, behind, 7);  // the batch line stands where a typed one would
-        platform::conFlush();               // and shows while its command runs
+        print(input_data, row, behind, kNormal);  // the batch line stands where a typed one would
+        platform::conFlush();                     // and shows while its command runs
         return true;
     }
     if (!platform::readLine(input_data, sizeof input_data)) {
@@ -50,9 +46,7 @@ bool readInputLine(const char* display, std::int16_t row) {
     return true;
 }
 
-// Takes the first token off input_data, with the one blank that ends it, into answer (cut to
-// size); returns the token's length.
-std::size_t takeToken(char* answer, std::size_t size) {
+std::size_t LoopInput::takeToken(char* answer, std::size_t size) {
     const char* p = input_data;
     while (*p == ' ') ++p;
     const char* end = p;
@@ -68,10 +62,8 @@ std::size_t takeToken(char* answer, std::size_t size) {
     return length;
 }
 
-}  // namespace
-
-bool getInput(const char* display, char* answer, std::size_t size, std::int16_t row,
-              std::size_t* length) {
+bool LoopInput::getInput(const char* display, char* answer, std::size_t size, std::int16_t row,
+                         std::size_t* length) {
     if (!tokenLeft() && !readInputLine(display, row)) {
         if (size > 0) answer[0] = '\0';
         if (length) *length = 0;
@@ -82,8 +74,8 @@ bool getInput(const char* display, char* answer, std::size_t size, std::int16_t 
     return true;
 }
 
-bool getFName(const char* query, char* ans, std::size_t size, std::int16_t row,
-              const FILE_NAMES* fn) {
+bool LoopInput::getFName(const char* query, char* ans, std::size_t size, std::int16_t row,
+                         const FILE_NAMES* fn) {
     std::size_t length = 0;
     if (!getInput(query, ans, size, row, &length)) return false;
     if (length >= size) {  // a cut name could open another file
@@ -104,15 +96,12 @@ bool getFName(const char* query, char* ans, std::size_t size, std::int16_t row,
     return true;
 }
 
-bool endOfInput() {
-    return inputEnded;
+void LoopInput::takeRestOfLine(char* text) {
+    std::strcpy(text, input_data);
+    dropInputLine();
 }
 
-void dropInputLine() {
-    input_data[0] = '\0';
-}
-
-void resetInput() {
+void LoopInput::resetInput() {
     input_data[0] = '\0';
     inputEnded = false;
 }
@@ -133,7 +122,7 @@ bool scanHex(const char* token, std::int32_t& value) {
     return true;
 }
 
-void askAddress(const char* prompt, std::int32_t& address, std::int16_t row) {
+void LoopInput::askAddress(const char* prompt, std::int32_t& address, std::int16_t row) {
     char answer[50];
     getInput(prompt, answer, row);
     if (answer[0] != '.') scanHex(answer, address);

@@ -7,8 +7,10 @@
 #include "board/packet.h"
 #include "board/query.h"
 #include "board/xmit.h"
+#include "cmdloop/commands.h"
 #include "cmdloop/display.h"
-#include "cmdloop/handlers.h"
+#include "cmdloop/layout.h"
+#include "cmdloop/loopstate.h"
 #include "cmdloop/messages.h"
 #include "files/dumplink.h"
 #include "files/getlink.h"
@@ -16,7 +18,6 @@
 
 namespace {
 
-constexpr std::int16_t kParamRow = 4;
 constexpr std::int16_t kChunkBytes = kPacketDataBytes;
 constexpr std::size_t kNoteSize = 256;  // print() cuts it at the screen edge
 constexpr const char* kLoadError = "Load error - press any key to continue";
@@ -39,9 +40,9 @@ std::int32_t targetAddress(const LOOP_STATE& st, std::int32_t fileAddress) {
 
 // The work area of a transfer: its title and the file it works on.
 void showTitle(const char* title, const char* fileName) {
-    clearBlock(5, 0, 24, 79, 7);
-    print(title, 5, 29, 7);
-    print(fileName, 6, 34, 0x70);
+    clearBelowPrompts();
+    print(title, kWorkFirstRow, 29, kNormal);
+    print(fileName, kWorkFirstRow + 1, 34, kReverse);
 }
 
 // "<what> <file>: <reason>" for the note row.
@@ -92,7 +93,7 @@ bool sendChunks(LOOP_STATE& st, std::FILE* in) {
     std::int16_t n = 0;
     getLink(in, &st.tempAddress, &n, st.dataBuf, kChunkBytes, 1, st.diagLevel);
     st.depositAddress = targetAddress(st, st.tempAddress);
-    std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.depositAddress));
+    std::int16_t width = widthAt(st.mem, static_cast<std::uint32_t>(st.depositAddress));
     while (n > 0) {
         int lead = 0;
         if (!fillPacket(st, pack, n, width, lead)) return false;
@@ -104,7 +105,7 @@ bool sendChunks(LOOP_STATE& st, std::FILE* in) {
         if (n > 0 && st.data != st.tempAddress) {  // the file jumps
             st.tempAddress = st.data;
             st.depositAddress = targetAddress(st, st.tempAddress);
-            width = widthAt(st, static_cast<std::uint32_t>(st.depositAddress));
+            width = widthAt(st.mem, static_cast<std::uint32_t>(st.depositAddress));
         }
     }
     return true;
@@ -114,7 +115,7 @@ bool sendChunks(LOOP_STATE& st, std::FILE* in) {
 // 1 done, 0 a read from the target failed, -1 writing the file failed.
 int storeChunks(LOOP_STATE& st, std::FILE* out) {
     // Whole words: the word at the start address through the word at the end address.
-    const std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.storeAddressStart));
+    const std::int16_t width = widthAt(st.mem, static_cast<std::uint32_t>(st.storeAddressStart));
     const std::uint64_t words = std::uint64_t{static_cast<std::uint32_t>(st.storeAddressEnd) -
                                               static_cast<std::uint32_t>(st.storeAddressStart)} /
                                     wordSpan(width) +
@@ -143,25 +144,25 @@ int storeChunks(LOOP_STATE& st, std::FILE* out) {
 }  // namespace
 
 void loadMemoryParams(LOOP_STATE& st) {
-    getFName("Load file: ", st.fileName, kParamRow, st.fn);
-    askAddress("Offset address (hex): ", st.loadOffset, kParamRow);
+    st.input.getFName("Load file: ", st.fileName, kParamRow, st.fn);
+    st.input.askAddress("Offset address (hex): ", st.loadOffset, kParamRow);
     st.loadOffset =
-        alignedDown(st.loadOffset, widthAt(st, static_cast<std::uint32_t>(st.loadOffset)));
+        alignedDown(st.loadOffset, widthAt(st.mem, static_cast<std::uint32_t>(st.loadOffset)));
     st.message_type = MSG_LOAD_MEMORY;
 }
 
 void storeMemoryParams(LOOP_STATE& st) {
-    askAddress("Start address (hex): ", st.storeAddressStart, kParamRow);
-    const std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.storeAddressStart));
+    st.input.askAddress("Start address (hex): ", st.storeAddressStart, kParamRow);
+    const std::int16_t width = widthAt(st.mem, static_cast<std::uint32_t>(st.storeAddressStart));
     st.storeAddressStart = alignedDown(st.storeAddressStart, width);
-    askAddress("End address (hex): ", st.storeAddressEnd, kParamRow);
+    st.input.askAddress("End address (hex): ", st.storeAddressEnd, kParamRow);
     st.storeAddressEnd = alignedDown(st.storeAddressEnd, width);
     if (static_cast<std::uint32_t>(st.storeAddressEnd) <
         static_cast<std::uint32_t>(st.storeAddressStart))
         st.storeAddressEnd = st.storeAddressStart;
-    getFName("Store file: ", st.fileName, kParamRow, st.fn);
+    st.input.getFName("Store file: ", st.fileName, kParamRow, st.fn);
     // '.' here starts the file at file address 0: the offset becomes the start address.
-    getInput("Offset address (hex): ", st.answer, kParamRow);
+    st.input.getInput("Offset address (hex): ", st.answer, kParamRow);
     if (st.answer[0] == '.')
         st.storeOffset = st.storeAddressStart;
     else

@@ -12,60 +12,66 @@
 #include "frame/records.h"
 
 struct LOOP_STATE {
+    // A record on `in`, where every answer comes from; the loop at its start values.
+    explicit LOOP_STATE(LoopInput& in) : input(in) {}
+
+    LoopInput& input;  // the lines and the batch every prompt reads from
+
     // What cmdLoop was given; the records are changed in place.
-    const char* heading;  // the line on row 0
-    OFP_STATUS* status;   // the target's status record
-    MEM_MAP* mem;         // the memory map
-    EEP_BLKS* eepBlks;    // the EEPROM block list
-    FILE_NAMES* fn;       // the names behind $0..$9 at the file prompts
-    FILE_NAMES* cm;       // the EEPROM comments
+    const char* heading = nullptr;  // the line on row 0
+    OFP_STATUS* status = nullptr;   // the target's status record: DS and VE refresh it
+    MEM_MAP* mem = nullptr;         // the memory map: MA..MS, and the widths of every address
+    EEP_BLKS* eepBlks = nullptr;    // the EEPROM block list: EA..SB, SS and BS
+    FILE_NAMES* fn = nullptr;       // the names behind $0..$9 at the file prompts
+    FILE_NAMES* cm = nullptr;       // the EEPROM comments SS writes into a block file
 
     // The turn of the loop.
-    char comm[20];              // the command token as typed, upper-cased
-    std::int16_t cmdIndex;      // the command code of the turn
-    MSG_TYPE message_type;      // what the operation phase does
-    std::int16_t done;          // set by QU and a successful RU: the loop ends
-    std::int16_t diagLevel;     // -1 off; passed as the debug level to every operation
-    std::uint16_t printRow;     // row cursor of the listings and of DT/DR (0..15 shown)
-    std::uint16_t printColumn;  // column cursor of the listings and of DT/DR
-    char answer[50];            // the answer to the current parameter prompt
-    char pbuffer[50];           // one formatted listing row
-    std::int16_t resp;          // a decimal answer
-    std::int32_t data;          // a hexadecimal answer; the word of WM and FM
-    std::uint16_t repeat;       // repeat the examination until a key (0 at every turn)
-    std::uint16_t single;       // run the examination once
+    char comm[20] = {};                // the command token as typed, upper-cased
+    std::int16_t cmdIndex = 0;         // the command code of the turn (DT and DR tell by it)
+    MSG_TYPE message_type = MSG_NONE;  // what the operation phase runs
+    std::int16_t done = 0;             // set by QU and a successful RU: the loop ends
+    std::int16_t diagLevel = -1;       // DL's level, -1 off; every operation's debug level
+    std::uint16_t printRow = 0;        // row cursor of HE, ML and SB and of DT/DR (0..15 shown)
+    std::uint16_t printColumn = 0;     // their column cursor; VE's prompt column on row 21
+    char answer[50] = {};              // the answer to the current parameter prompt
+    char pbuffer[50] = {};             // one listing row of HE and ML; VE's summary
+    std::int16_t resp = 0;     // a decimal answer: DL's level, WT's seconds, RT's address bits;
+                               // DL applies the one left when its answer is not a number
+    std::int32_t data = 0;     // a hexadecimal answer: MP's flags, the word of WM, FM and WS
+                               // (MP's is WM's default); LM's file address where reading stopped
+    std::uint16_t repeat = 0;  // RM repeats its examination until a key; 0 at every turn
+    std::uint16_t single = 0;  // RM, DS and RT run their operation once
 
-    // The single-packet command (message type 17).
-    std::int16_t cmd;       // packet command number
-    std::int16_t cmdBlock;  // its blockNum
-    std::int16_t auxWord;   // its aux, widened with its sign
-    float commWait;         // acknowledge wait, seconds
+    // The single-packet command (message type 17) of BO, ER and MP.
+    std::int16_t cmd = 0;       // packet command number
+    std::int16_t cmdBlock = 0;  // its blockNum
+    std::int16_t auxWord = 0;   // its aux, widened with its sign
+    float commWait = 0;         // acknowledge wait, seconds
 
     // Memory commands.
-    std::int32_t examineAddress;    // first address RM reads
-    std::uint16_t examineCount;     // words RM reads, 1..64
-    std::int32_t depositAddress;    // address WM writes; after FM the address past the fill
-    std::int32_t fillAddressStart;  // FM's range, both ends included
-    std::int32_t fillAddressEnd;
-    std::int16_t format;        // display format: 0 bytes, 1 2-byte groups, 2 4-byte groups
-    MEM_BLOCK memBlock;         // scratch for width lookups
-    std::uint8_t dataBuf[512];  // words read by RM
-    std::int32_t loadOffset;    // LM: the target address file address 0 goes to
-    std::int32_t storeOffset;   // SM: the target address that goes to file address 0
+    std::int32_t examineAddress = 0;  // first address RM, RS and SS read; after SM past the last
+    std::uint16_t examineCount = 1;   // words RM and RS (1..64) and SS read
+    std::int32_t depositAddress = 0;  // address WM, WS and BS write; after FM and LM past the last
+    std::int32_t fillAddressStart = 0;  // FM's range, both ends included
+    std::int32_t fillAddressEnd = 0;
+    std::int16_t format = 0;  // SF's display format of RM and RS: 0 bytes, 1 2-byte groups, 2 words
+    std::uint8_t dataBuf[512] = {};  // words read by RM and SM, and LM's chunk of the file
+    std::int32_t loadOffset = 0;     // LM: the target address file address 0 goes to
+    std::int32_t storeOffset = 0;    // SM: the target address that goes to file address 0
 
     // Memory load and store.
-    std::int32_t storeAddressStart;  // SM's range, both ends included
-    std::int32_t storeAddressEnd;
+    std::int32_t storeAddressStart = 0;  // SM's range, both ends included
+    std::int32_t storeAddressEnd = 0;
 
     // Program and test commands.
-    char fileName[80];         // the file of RU, BU, VE, LM, SM, BS and ES
-    std::uint16_t temp;        // RAM test pattern type
-    std::int32_t tempAddress;  // RAM test start address
-    TEST_STATUS testStatus;    // the RAM test's answer
+    char fileName[80] = {};        // the file of RU, BU, VE, LM, SM, BS and ES
+    std::uint16_t temp = 0;        // RT's pattern type
+    std::int32_t tempAddress = 0;  // RT's start address; LM's and SM's current file address
+    TEST_STATUS testStatus{};      // the RAM test's answer
 
     // EEPROM block commands.
-    EEP_BLOCK* eepBlkPtr;               // the block SS or BS works on; null for RS and WS
-    std::int16_t blockNum;              // the block number typed
-    char token[kInputLineSize];         // SS's comment: the rest of its line
-    std::uint8_t eepBuf[kEepBufBytes];  // a block between the target and its file
+    EEP_BLOCK* eepBlkPtr = nullptr;          // the block SS or BS works on; null for RS and WS
+    std::int16_t blockNum = 0;               // the block number ED, BS and SS typed
+    char token[kInputLineSize] = {};         // SS's comment: the rest of its line
+    std::uint8_t eepBuf[kEepBufBytes] = {};  // a block between the target and its file
 };

@@ -4,9 +4,11 @@
 #include "board/packet.h"
 #include "board/query.h"
 #include "board/xmit.h"
+#include "cmdloop/commands.h"
 #include "cmdloop/display.h"
-#include "cmdloop/handlers.h"
 #include "cmdloop/input.h"
+#include "cmdloop/layout.h"
+#include "cmdloop/loopstate.h"
 #include "cmdloop/messages.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
@@ -27,8 +29,8 @@ PACKET writePacket(std::int32_t address) {
 }  // namespace
 
 void askExamineRange(LOOP_STATE& st) {
-    askAddress("Address (hex): ", st.examineAddress, 4);
-    getInput("Count (decimal words): ", st.answer, 4);
+    st.input.askAddress("Address (hex): ", st.examineAddress, kParamRow);
+    st.input.getInput("Count (decimal words): ", st.answer, kParamRow);
     if (st.answer[0] != '.') {
         std::int16_t count = static_cast<std::int16_t>(st.examineCount);
         if (scanDecimal(st.answer, count)) st.examineCount = static_cast<std::uint16_t>(count);
@@ -42,8 +44,9 @@ void readMemoryParams(LOOP_STATE& st) {
 }
 
 void writeMemoryParams(LOOP_STATE& st) {
-    getInput("Address (hex): ", st.answer, 4);
-    const std::uint32_t span = wordSpan(widthAt(st, static_cast<std::uint32_t>(st.depositAddress)));
+    st.input.getInput("Address (hex): ", st.answer, kParamRow);
+    const std::uint32_t span =
+        wordSpan(widthAt(st.mem, static_cast<std::uint32_t>(st.depositAddress)));
     const auto address = static_cast<std::uint32_t>(st.depositAddress);
     if (st.answer[0] == '+') {
         st.depositAddress = static_cast<std::int32_t>(address + span);
@@ -52,29 +55,29 @@ void writeMemoryParams(LOOP_STATE& st) {
     } else if (st.answer[0] != '.') {
         scanHex(st.answer, st.depositAddress);
     }
-    getInput("Data (hex): ", st.answer, 4);
+    st.input.getInput("Data (hex): ", st.answer, kParamRow);
     scanHex(st.answer, st.data);
     st.message_type = MSG_WRITE_MEMORY;
 }
 
 void fillMemoryParams(LOOP_STATE& st) {
-    askAddress("Start address (hex): ", st.fillAddressStart, 4);
+    st.input.askAddress("Start address (hex): ", st.fillAddressStart, kParamRow);
     const std::uint32_t span =
-        wordSpan(widthAt(st, static_cast<std::uint32_t>(st.fillAddressStart)));
+        wordSpan(widthAt(st.mem, static_cast<std::uint32_t>(st.fillAddressStart)));
     const std::uint32_t alignMask = ~(span - 1);
     st.fillAddressStart =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(st.fillAddressStart) & alignMask);
-    askAddress("End address (hex): ", st.fillAddressEnd, 4);
+    st.input.askAddress("End address (hex): ", st.fillAddressEnd, kParamRow);
     st.fillAddressEnd =
         static_cast<std::int32_t>(static_cast<std::uint32_t>(st.fillAddressEnd) & alignMask);
     if (st.fillAddressEnd < st.fillAddressStart) st.fillAddressEnd = st.fillAddressStart;
-    getInput("Data (hex): ", st.answer, 4);
+    st.input.getInput("Data (hex): ", st.answer, kParamRow);
     scanHex(st.answer, st.data);
     st.message_type = MSG_FILL_MEMORY;
 }
 
 void setFormatParams(LOOP_STATE& st) {
-    getInput("Bytes/group (1, 2, 4) : ", st.answer, 4);
+    st.input.getInput("Bytes/group (1, 2, 4) : ", st.answer, kParamRow);
     std::int16_t bytes = 0;
     scanDecimal(st.answer, bytes);
     st.format = bytes == 2 ? 1 : bytes == 4 ? 2 : 0;
@@ -96,7 +99,7 @@ void readMemoryOperation(LOOP_STATE& st) {
             operationMessage("Examine - comm error - press any key to continue");
             return;
         }
-        const std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.examineAddress));
+        const std::int16_t width = widthAt(st.mem, static_cast<std::uint32_t>(st.examineAddress));
         displayData(st.examineAddress, static_cast<std::uint16_t>(st.examineCount * 4), st.dataBuf,
                     static_cast<std::uint16_t>(16 / width), st.format);
         checkRepeat(&st.repeat);
@@ -113,7 +116,7 @@ void writeMemoryOperation(LOOP_STATE& st) {
 
 void fillMemoryOperation(LOOP_STATE& st) {
     // Whole words: the word at the start address through the word at the end address.
-    const std::int16_t width = widthAt(st, static_cast<std::uint32_t>(st.fillAddressStart));
+    const std::int16_t width = widthAt(st.mem, static_cast<std::uint32_t>(st.fillAddressStart));
     const std::uint32_t span = wordSpan(width);
     const std::uint32_t words = (static_cast<std::uint32_t>(st.fillAddressEnd) -
                                  static_cast<std::uint32_t>(st.fillAddressStart)) /

@@ -2,37 +2,40 @@
 
 #include <cstring>
 
+#include "cmdloop/layout.h"
 #include "frame/screenio.h"
 
 namespace {
 
-constexpr std::int16_t kMessageRow = 21;
 constexpr std::int16_t kNoteRow = 23;
-constexpr std::uint8_t kNormal = 7;
-constexpr std::uint8_t kReverse = 0x70;
 
 void dismiss(const char* note) {
-    if (note != nullptr) print(note, kNoteRow, 10, kReverse);
+    if (note != nullptr) print(note, kNoteRow, kResultColumn, kReverse);
     waitKey();
-    clearBlock(21, 0, 24, 79, kNormal);
+    clearMessageRows();
 }
 
 }  // namespace
 
 void operationMessage(const char* text, const char* note) {
-    print(text, kMessageRow, 10, kReverse);
+    print(text, kMessageRow, kResultColumn, kReverse);
     dismiss(note);
 }
 
 void completionMessage(const char* text, const char* note) {
-    print(text, kMessageRow, 10, kNormal);
+    print(text, kMessageRow, kResultColumn, kNormal);
     print("Press any key to continue", kMessageRow + 1, 30, kReverse);
     dismiss(note);
 }
 
 void commandMessage(const char* text) {
-    print(text, kMessageRow, 20, kReverse);
+    print(text, kMessageRow, kLoopMessageColumn, kReverse);
     print(" Press any key to continue", kMessageRow,
-          static_cast<std::int16_t>(20 + std::strlen(text)), kReverse);
+          static_cast<std::int16_t>(kLoopMessageColumn + std::strlen(text)), kReverse);
     dismiss(nullptr);
+}
+
+void loopMessage(const char* text) {
+    print(text, kMessageRow, kLoopMessageColumn, kReverse);
+    waitKey();
 }

@@ -1,5 +1,3 @@
-#include "cmdloop/progcmds.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,19 +7,16 @@
 #include "board/query.h"
 #include "board/transfer.h"
 #include "board/xmit.h"
+#include "cmdloop/commands.h"
 #include "cmdloop/input.h"
+#include "cmdloop/layout.h"
+#include "cmdloop/loopstate.h"
 #include "cmdloop/messages.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
 
 namespace {
 
-constexpr std::int16_t kParamRow = 4;
-constexpr std::int16_t kMessageRow = 21;
-constexpr std::int16_t kResultColumn = 10;  // operation results
-constexpr std::int16_t kErrorColumn = 20;   // refused parameters
-constexpr std::uint8_t kNormal = 7;
-constexpr std::uint8_t kReverse = 0x70;
 constexpr char kContinue[] = " Press any key to continue";
 
 constexpr char kInvalidDataBox[] =
@@ -31,15 +26,15 @@ constexpr char kInvalidDataBox[] =
 
 // The work area cleared for a program image operation, its title and the file it works on.
 void showTransferTitle(const char* title, const char* fileName) {
-    clearBlock(5, 0, 24, 79, kNormal);
-    print(title, 5, 32, kNormal);
-    print(fileName, 6, 34, kReverse);
+    clearBelowPrompts();
+    print(title, kWorkFirstRow, 32, kNormal);
+    print(fileName, kWorkFirstRow + 1, 34, kReverse);
 }
 
 // The file prompt of RU, BU and VE. A name too long for fileName is refused and leaves it
 // empty, which no file opens as: the operation then reports the command's own file error.
 void askFileName(LOOP_STATE& st, MSG_TYPE operation) {
-    getFName("File name: ", st.fileName, kParamRow, st.fn);
+    st.input.getFName("File name: ", st.fileName, kParamRow, st.fn);
     st.message_type = operation;
 }
 
@@ -55,13 +50,6 @@ bool scanWideDecimal(const char* text, long& value) {
 
 long clampTo(long v, long lo, long hi) {
     return v < lo ? lo : v > hi ? hi : v;
-}
-
-// An RT reply refused: the message at the parameter errors' place and the key.
-void refuseRamTest(const char* message) {
-    print(message, kMessageRow, kErrorColumn, kReverse);
-    print(kContinue, kMessageRow, std::int16_t(kErrorColumn + std::strlen(message)), kReverse);
-    waitKey();
 }
 
 // After a query of DS or RT: the warning of a failed one, the diagnostic key, the display
@@ -110,18 +98,18 @@ void ramTestParams(LOOP_STATE& st) {
     st.single = 1;
     st.message_type = MSG_NONE;
     long value;
-    if (!getInput("Pattern Type (1 - 6): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Pattern Type (1 - 6): ", st.answer, kParamRow)) return;
     // Kept in the 16-bit range so that no reply wraps into 1..6; negative ones read unsigned.
     if (scanWideDecimal(st.answer, value)) st.temp = std::uint16_t(clampTo(value, -32768, 65535));
-    if (!getInput("Start address (hex): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Start address (hex): ", st.answer, kParamRow)) return;
     scanHex(st.answer, st.tempAddress);
-    if (!getInput("Bits in Address (0 - 19): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Bits in Address (0 - 19): ", st.answer, kParamRow)) return;
     if (scanWideDecimal(st.answer, value)) st.resp = std::int16_t(clampTo(value, -32768, 32767));
 
     if (st.temp < 1 || st.temp > 6) {
-        refuseRamTest("Invalid pattern type.");
+        commandMessage("Invalid pattern type.");
     } else if (st.resp < 0 || st.resp > 19) {
-        refuseRamTest("Invalid memory size.");
+        commandMessage("Invalid memory size.");
     } else {
         st.message_type = MSG_RAM_TEST;
     }
@@ -153,7 +141,7 @@ bool programRefused(const LOOP_STATE& st) {
     std::uint32_t words = 0;
     if (checkOfpFile(st.fileName, OfpUse::Burn, &words) != 0) return false;  // burnOfp says it
     if (st.status->width == 0 || programFits(words, st.status)) return false;
-    printFormatted(22, kResultColumn, kReverse,
+    printFormatted(kMessageRow + 1, kResultColumn, kReverse,
                    "The program is %lu words, the program area holds %ld",
                    static_cast<unsigned long>(words), long(st.status->promAvail));
     operationMessage("Burn refused - nothing burned - press any key to continue");
@@ -194,7 +182,7 @@ void verifyProgramOperation(LOOP_STATE& st) {
     st.printColumn = std::uint16_t(kResultColumn + std::strlen(message));
     print(kContinue, kMessageRow, std::int16_t(st.printColumn), kReverse);
     waitKey();
-    clearBlock(21, 0, 24, 79, kNormal);
+    clearMessageRows();
 }
 
 void showStatusOperation(LOOP_STATE& st) {

@@ -1,14 +1,13 @@
 // Batch files in the loop: lines shown behind the prompt, the passes of MB and their counter,
 // the start-up batch, no nested batch, key waits on the keyboard, WT on the clock, and files
 // that are long, binary, without line ends, or gone between passes.
-#include "cmdloop/batch.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <functional>
 
+#include "cmdloop/input.h"
 #include "loop_fixture.h"
 #include "support/fake_clock.h"
 #include "support/images.h"
@@ -42,8 +41,8 @@ class Batch : public ::testing::Test {
     // start-up batch.
     std::int16_t run(const std::vector<std::string>& lines, const std::string& startup = "") {
         term.script(lines);
-        return cmdLoop(kHeading, startup.empty() ? 0 : 1, startup.c_str(), &status, &args.mem,
-                       &args.eepBlks, &args.fNames, &args.comments, -1);
+        return cmdLoop(input, kHeading, startup.empty() ? 0 : 1, startup.c_str(), &status,
+                       &args.mem, &args.eepBlks, &args.fNames, &args.comments, -1);
     }
     std::string at(const std::string& name) const { return dir.path(name); }
     // The counter's columns 75 to 79 of row 0 of a screen.
@@ -58,6 +57,7 @@ class Batch : public ::testing::Test {
 
     test::TempDir dir;
     HookTerminal term;
+    LoopInput input;
     FakeLink link;
     OFP_STATUS status{};
     ARGS args{};
@@ -75,8 +75,8 @@ TEST_F(Batch, LinesStandBehindThePromptAndCrLfReadsLikeLf) {
     const Screen& end = term.atLine[1];
     EXPECT_EQ(end[6], " last line, no line end");
     EXPECT_EQ(end[3], "Enter Command :");
-    EXPECT_EQ(batchFileActive, 0);
-    EXPECT_EQ(fpBatch, nullptr);
+    EXPECT_EQ(input.batchFileActive, 0);
+    EXPECT_EQ(input.fpBatch, nullptr);
 }
 
 TEST_F(Batch, ParametersTheLineLacksComeFromTheNextLinesAndACommentCanBeOne) {

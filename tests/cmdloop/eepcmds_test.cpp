@@ -9,7 +9,7 @@
 #include <string>
 
 #include "board/packet.h"
-#include "cmdloop/batch.h"
+#include "cmdloop/input.h"
 #include "files/eepblks.h"
 #include "loop_fixture.h"
 #include "support/temp_files.h"

@@ -13,14 +13,13 @@ namespace {
 
 class InputTest : public ::testing::Test {
   protected:
-    void SetUp() override { resetInput(); }
-    void TearDown() override { resetInput(); }
     std::string next(const char* prompt = "P: ") {
         char answer[50];
-        getInput(prompt, answer, 4);
+        input.getInput(prompt, answer, 4);
         return answer;
     }
     test::FakeTerminal term;
+    LoopInput input;
 };
 
 TEST_F(InputTest, ALineAnswersOnePromptAPieceAndOnlyBlanksSeparate) {
@@ -47,7 +46,7 @@ TEST_F(InputTest, TheCursorWaitsBehindThePromptOnItsRow) {
     } peek;
     peek.addLine("x");
     char answer[20];
-    getInput("Enter Command : ", answer, 3);
+    input.getInput("Enter Command : ", answer, 3);
     EXPECT_EQ(peek.row, 3);
     EXPECT_EQ(peek.col, 16);
 }
@@ -57,33 +56,33 @@ TEST_F(InputTest, AnEmptyOrBlankLineGivesAnEmptyAnswer) {
     term.addLine("     ");
     EXPECT_EQ(next(), "");
     EXPECT_EQ(next(), "");
-    EXPECT_FALSE(endOfInput());
+    EXPECT_FALSE(input.endOfInput());
 }
 
 TEST_F(InputTest, AnswersAreCutToTheirBuffer) {
     term.addLine(std::string(30, 'a') + " b");
     char comm[20];
     std::memset(comm, '#', sizeof comm);
-    getInput("Enter Command : ", comm, 3);
+    input.getInput("Enter Command : ", comm, 3);
     EXPECT_EQ(std::string(comm), std::string(19, 'a'));
     EXPECT_EQ(next(), "b");
 }
 
 TEST_F(InputTest, TheEndOfInputGivesFalseAndAnEmptyAnswer) {
     char answer[50] = "old";
-    EXPECT_FALSE(getInput("P: ", answer, 4));
+    EXPECT_FALSE(input.getInput("P: ", answer, 4));
     EXPECT_STREQ(answer, "");
-    EXPECT_TRUE(endOfInput());
+    EXPECT_TRUE(input.endOfInput());
 }
 
 TEST_F(InputTest, ALineLongerThanTheBufferKeepsNinetyNineCharacters) {
     term.addLine(std::string(10000, 'x'));
     char answer[50];
     std::size_t length = 0;
-    EXPECT_TRUE(getInput("P: ", answer, sizeof answer, 4, &length));
+    EXPECT_TRUE(input.getInput("P: ", answer, sizeof answer, 4, &length));
     EXPECT_EQ(length, kInputLineSize - 1);
     EXPECT_EQ(std::string(answer), std::string(49, 'x'));
-    EXPECT_EQ(input_data[0], '\0');
+    EXPECT_EQ(input.input_data[0], '\0');
 }
 
 TEST(ScanNumbers, ConvertLikeTheScanConversionsAndKeepTheValueOtherwise) {
@@ -126,7 +125,7 @@ class FileNameTest : public InputTest {
     std::string name(const std::string& typed, const FILE_NAMES& fn) {
         term.addLine(typed);
         char ans[80];
-        getFName("File name: ", ans, 4, &fn);
+        input.getFName("File name: ", ans, 4, &fn);
         return ans;
     }
     FILE_NAMES names{};
@@ -150,15 +149,15 @@ TEST_F(FileNameTest, ANameThatDoesNotFitIsRefusedNotCut) {
     term.addLine(std::string(80, 'n'));
     term.addLine(std::string(79, 'n'));
     char ans[80] = "old";
-    EXPECT_FALSE(getFName("File name: ", ans, 4, &names));
+    EXPECT_FALSE(input.getFName("File name: ", ans, 4, &names));
     EXPECT_STREQ(ans, "");
-    EXPECT_FALSE(endOfInput());
-    EXPECT_TRUE(getFName("File name: ", ans, 4, &names));
+    EXPECT_FALSE(input.endOfInput());
+    EXPECT_TRUE(input.getFName("File name: ", ans, 4, &names));
     EXPECT_EQ(std::string(ans), std::string(79, 'n'));
     // A smaller buffer refuses a substituted name that does not fit it.
     term.addLine("$1");
     char small[8];
-    EXPECT_FALSE(getFName("File name: ", small, 4, &names));
+    EXPECT_FALSE(input.getFName("File name: ", small, 4, &names));
     EXPECT_STREQ(small, "");
 }
 

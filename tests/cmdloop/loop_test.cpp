@@ -21,9 +21,21 @@ TEST(CommandTable, FortyThreeRowsWithDistinctCodesAndMnemonics) {
         codes.insert(row.comm);
         mnemonics.insert(row.cmd);
         EXPECT_EQ(std::string(row.cmd).size(), 2u) << row.cmd;
+        // A recognised row runs its parameter phase; the others never reach the dispatch.
+        EXPECT_EQ((row.targets & 1) != 0, row.params != nullptr) << row.cmd;
     }
+    EXPECT_EQ(numberOfCommands, 43);
     EXPECT_EQ(codes.size(), 43u);
     EXPECT_EQ(mnemonics.size(), 43u);
+}
+
+TEST(CommandTable, EachMessageTypeRunsOneOperation) {
+    std::set<int> types;
+    for (const OPERATION& operation : operationTable) {
+        EXPECT_NE(operation.type, MSG_NONE);
+        EXPECT_NE(operation.run, nullptr) << operation.type;
+        EXPECT_TRUE(types.insert(operation.type).second) << operation.type;
+    }
 }
 
 TEST(CommandTable, LookupComparesTwoCharactersOfRecognisedRows) {

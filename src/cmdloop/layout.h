@@ -1,0 +1,37 @@
+// The command loop's screen: where the heading, the prompts, the work and the messages stand,
+// and the two attributes it draws with.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/screenio.h"
+#include "platform/screen.h"
+
+inline constexpr std::int16_t kHeadingRow = 0;      // the heading, and a batch's pass counter
+inline constexpr std::int16_t kHeadingColumn = 10;  // where the heading starts
+inline constexpr std::int16_t kTerminatedRow = 2;   // "Terminated" when the loop ends
+inline constexpr std::int16_t kCommandRow = 3;      // "Enter Command : "
+inline constexpr std::int16_t kParamRow = 4;        // every parameter prompt
+inline constexpr std::int16_t kWorkFirstRow = 5;    // listings, displays, transfers' progress
+inline constexpr std::int16_t kWorkLastRow = 20;
+inline constexpr std::int16_t kMessageRow = 21;  // messages; rows 21..24 are the message rows
+inline constexpr std::int16_t kLastRow = 24;
+inline constexpr std::int16_t kLastColumn = 79;
+inline constexpr std::int16_t kLoopMessageColumn = 20;  // the loop's and refused parameters'
+inline constexpr std::int16_t kResultColumn = 10;       // operation results
+
+inline constexpr std::uint8_t kNormal = platform::kNormalAttr;    // 7: normal text
+inline constexpr std::uint8_t kReverse = platform::kReverseAttr;  // 0x70: messages, DR's text
+
+// Blanks the work area, rows 5..20.
+inline void clearWorkArea() {
+    clearBlock(kWorkFirstRow, 0, kWorkLastRow, kLastColumn, kNormal);
+}
+// Blanks the message rows 21..24.
+inline void clearMessageRows() {
+    clearBlock(kMessageRow, 0, kLastRow, kLastColumn, kNormal);
+}
+// Blanks everything below the prompts, rows 5..24 (CL, and a transfer's screen).
+inline void clearBelowPrompts() {
+    clearBlock(kWorkFirstRow, 0, kLastRow, kLastColumn, kNormal);
+}
