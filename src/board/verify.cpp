@@ -14,7 +14,7 @@ constexpr int kBlockWords = kPacketDataBytes / 4;
 }  // namespace
 
 std::int16_t verifyOfp(const char* file, const OFP_STATUS* status, std::int16_t debug) {
-    ScreenProgress listing(false);
+    ScreenProgress listing(/*showAddress=*/false);
     return verifyOfp(file, status, listing, debug);
 }
 
