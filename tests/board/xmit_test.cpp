@@ -132,15 +132,15 @@ TEST_F(XmitTest, DebugLinePrintsSignedCommandAndCount) {
 // The number of the last image packet stays in the lines of the exchanges after it, whatever
 // their debug level then: a query after a burn shows the burn's last packet.
 TEST_F(XmitTest, DebugLineKeepsTheLastImagePacketNumber) {
-    PACKET image = bare(BURN_NEXT);
+    PACKET image = bare(BURN_LAST);
+    xmitPacket(&image, 1.0f, -1, 12);  // a burn's last packet, without debug lines
     PACKET query = bare(GET_STATUS);
     EXPECT_EQ(xmitPacket(&query, 1.0f, 1), 1);
-    xmitPacket(&image, 1.0f, -1, 12);
-    EXPECT_EQ(xmitPacket(&query, 1.0f, 1), 1);
-    xmitPacket(&image, 1.0f, -1, 0);
+    EXPECT_EQ(xmitPacket(&query, 1.0f, 2), 1);
     const std::string& out = term.out();
-    EXPECT_EQ(out.find("\nsec   0, "), 0u) << out;
-    EXPECT_NE(out.find("\nsec  12, "), std::string::npos) << out;
+    EXPECT_EQ(out.find("\nsec  12, "), 0u) << out;
+    EXPECT_NE(out.find("\nsec  12, ", 1), std::string::npos) << out;
+    xmitPacket(&image, 1.0f, -1, 0);
 }
 
 TEST_F(XmitTest, DebugLineShowsATimedOutRead) {
