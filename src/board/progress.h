@@ -38,6 +38,16 @@ class TransferProgress {
     }
 };
 
+// The console line face (the command-line burn): "Total packets" or the section line, then
+// the counter line "sent:", rewritten in place on a terminal; the final message on a line of its
+// own. `showAddress`: a section's line carries its start address.
+std::unique_ptr<TransferProgress> consoleProgress(bool showAddress);
+// The loop's screen face: the total or the section line on row 8, the counter on row 9, the
+// final message on row 11; verify's listing on rows 7 to 20, 26 entries to a page, Q to stop.
+std::unique_ptr<TransferProgress> screenProgress(bool showAddress);
+// The debug face: the burn's total, last packet and time; the boxes of a discontinued burn or
+// load and the warning after the run packet.
+std::unique_ptr<TransferProgress> debugProgress();
 // The face of a transfer called with these flags: the debug lines above debug level 0,
 // nothing when `quiet`, the console line when `standAlone`, the loop's screen otherwise. A
 // load section's address shows at debug level 0 exactly.

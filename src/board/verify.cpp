@@ -4,7 +4,6 @@
 #include "board/ofpfile.h"
 #include "board/packet.h"
 #include "board/query.h"
-#include "board/screenface.h"
 #include "board/transfer.h"
 
 namespace {
@@ -14,8 +13,7 @@ constexpr int kBlockWords = kPacketDataBytes / 4;
 }  // namespace
 
 std::int16_t verifyOfp(const char* file, const OFP_STATUS* status, std::int16_t debug) {
-    ScreenProgress listing(/*showAddress=*/false);
-    return verifyOfp(file, status, listing, debug);
+    return verifyOfp(file, status, *screenProgress(false), debug);
 }
 
 std::int16_t verifyOfp(const char* file, const OFP_STATUS* status, TransferProgress& progress,
