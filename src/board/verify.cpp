@@ -5,22 +5,19 @@
 #include "board/packet.h"
 #include "board/query.h"
 #include "board/transfer.h"
-#include "frame/screenio.h"
 
 namespace {
 
 constexpr int kBlockWords = kPacketDataBytes / 4;
 
-// Shows the full page and waits for the operator; true when he asked to quit.
-bool pageFull() {
-    if (pagePrompt()) return true;
-    clearBlock(8, 0, 20, 79, 7);
-    return false;
-}
-
 }  // namespace
 
 std::int16_t verifyOfp(const char* file, const OFP_STATUS* status, std::int16_t debug) {
+    return verifyOfp(file, status, *screenProgress(false), debug);
+}
+
+std::int16_t verifyOfp(const char* file, const OFP_STATUS* status, TransferProgress& progress,
+                       std::int16_t debug) {
     std::FILE* ofp_file;
     if (openOfpFile(&ofp_file, file) != 0) return -1;
     std::uint32_t total_ofp_words = Position_to_OFP_segment(ofp_file, debug);
@@ -29,9 +26,7 @@ std::int16_t verifyOfp(const char* file, const OFP_STATUS* status, std::int16_t 
     std::uint32_t addr = status->start;
     bool readGood = true;
 
-    print("(addr)     (file)  (memory)", 7, 5, 7);
-    print("(addr)     (file)  (memory)", 7, 45, 7);
-    std::int16_t mrow = 20, mcol = 45;
+    progress.verifyBegins();
     bool quit = false;
     long error = 0;
 
@@ -45,18 +40,9 @@ std::int16_t verifyOfp(const char* file, const OFP_STATUS* status, std::int16_t 
         if (!readGood) break;
         for (int i = 0; i < nWds && !quit; ++i) {
             if (fileData[i] == memData[i]) continue;
-            if (++mrow > 20) {
-                mrow = 8;
-                mcol = std::int16_t(50 - mcol);
-            }
             ++error;
-            char entry[40];
-            std::snprintf(entry, sizeof entry, "%06lX    %08lX %08lX",
-                          static_cast<unsigned long>(addr + std::uint32_t(i * 4 / width)),
-                          static_cast<unsigned long>(fileData[i]),
-                          static_cast<unsigned long>(memData[i]));
-            print(entry, mrow, mcol, 7);
-            if (mrow == 20 && mcol == 45) quit = pageFull();
+            quit = !progress.differenceFound(addr + std::uint32_t(i * 4 / width), fileData[i],
+                                             memData[i]);
         }
         addr += std::uint32_t(nWds * 4) / std::uint32_t(width);
         total_ofp_words -= std::uint32_t(nWds);

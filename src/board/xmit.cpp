@@ -5,9 +5,11 @@
 #include "link/comm.h"
 #include "platform/console.h"
 
-std::int16_t burn_sec = 0;
-
 namespace {
+
+// The number the debug line shows: the program-image packet last sent. It outlives the
+// transfer that sent it, since every later exchange's debug line shows it too.
+std::int16_t lastImagePacket = 0;
 
 // One acknowledge read with its debug line; true when a byte came.
 bool readAck(std::uint8_t& ack, float commWait, std::int16_t debug) {
@@ -38,8 +40,8 @@ std::int16_t xmitPacket(PACKET* pack, float commWait, std::int16_t debug) {
     PutData(wire, std::int16_t(length));
     if (debug > 0) {
         platform::conPrintf("\nsec%4d, pk cksum %8lx, %3d bytes, cmd=%2d, blk=%2d, size/ID/ad=%lx",
-                            int(burn_sec), static_cast<unsigned long>(pack->head.cksum), length,
-                            int(pack->head.command), int(pack->head.blockNum),
+                            int(lastImagePacket), static_cast<unsigned long>(pack->head.cksum),
+                            length, int(pack->head.command), int(pack->head.blockNum),
                             static_cast<unsigned long>(pack->head.aux));
     }
 
@@ -48,4 +50,9 @@ std::int16_t xmitPacket(PACKET* pack, float commWait, std::int16_t debug) {
     if (got && (ack == ACK || ack == NAK)) return ack == ACK;
     got = readAck(ack, commWait, debug);
     return got && ack == ACK;
+}
+
+std::int16_t xmitPacket(PACKET* pack, float commWait, std::int16_t debug, std::int16_t burn_sec) {
+    lastImagePacket = burn_sec;
+    return xmitPacket(pack, commWait, debug);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "support/fake_link.h"
@@ -118,14 +119,28 @@ TEST_F(XmitTest, ByteLeftFromAnEarlierExchangeIsNotTakenAsTheAcknowledge) {
 }
 
 TEST_F(XmitTest, DebugLinePrintsSignedCommandAndCount) {
-    burn_sec = 7;
     link.script[1] = {{'?', 0.0}, {kAckByte, 0.0}};
     PACKET p = bare(READ_MEMORY, 0x80, 0x98);  // short enough for one 80-column line
-    EXPECT_EQ(xmitPacket(&p, 1.0f, 1), 1);
+    EXPECT_EQ(xmitPacket(&p, 1.0f, 1, 7), 1);
     EXPECT_EQ(term.out(),
               "\nsec   7, pk cksum fffffed3,  12 bytes, cmd= 9, blk=-128, size/ID/ad=98"
               ".Ack:3F\nnStat: 1\n.Ack: 6\nnStat: 1\n");
-    burn_sec = 0;
+    PACKET image = bare(LOAD_RAM);
+    xmitPacket(&image, 1.0f, -1, 0);  // the next test starts from no image packet
+}
+
+// The number of the last image packet stays in the lines of the exchanges after it, whatever
+// their debug level then: a query after a burn shows the burn's last packet.
+TEST_F(XmitTest, DebugLineKeepsTheLastImagePacketNumber) {
+    PACKET image = bare(BURN_LAST);
+    xmitPacket(&image, 1.0f, -1, 12);  // a burn's last packet, without debug lines
+    PACKET query = bare(GET_STATUS);
+    EXPECT_EQ(xmitPacket(&query, 1.0f, 1), 1);
+    EXPECT_EQ(xmitPacket(&query, 1.0f, 2), 1);
+    const std::string& out = term.out();
+    EXPECT_EQ(out.find("\nsec  12, "), 0u) << out;
+    EXPECT_NE(out.find("\nsec  12, ", 1), std::string::npos) << out;
+    xmitPacket(&image, 1.0f, -1, 0);
 }
 
 TEST_F(XmitTest, DebugLineShowsATimedOutRead) {
