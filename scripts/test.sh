@@ -17,9 +17,10 @@ check_format() {
 }
 stage test "checking the format" build/test-format.log check_format
 
-# ctest on one build directory, every test, with the output of those that fail.
+# ctest on one build directory, every test, with the output of those that fail. Four tests a
+# core: the end-to-end cases mostly sleep in their waits (those on the real clock start first).
 run_tests() {
-  ctest --test-dir "$1" --output-on-failure -j "$jobs"
+  ctest --test-dir "$1" --output-on-failure -j "$((jobs * 4))"
 }
 
 for kind in plain asan; do
