@@ -18,15 +18,23 @@ function(quendar_library name)
   endif()
 endfunction()
 
-# quendar_test_folder(NAME DEPS ...): one GoogleTest program of every *_test.cpp in the
-# folder, registered with CTest.
+# quendar_test_folder(NAME DEPS ... [REAL_TIME filter]): one GoogleTest program of every
+# *_test.cpp in the folder, registered with CTest. The cases the gtest filter REAL_TIME names
+# wait on the real clock for seconds and sleep meanwhile: a parallel ctest starts them first.
 function(quendar_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "REAL_TIME" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+  if(ARG_REAL_TIME)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 TEST_FILTER "${ARG_REAL_TIME}"
+                         PROPERTIES TIMEOUT 120 COST 100)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 TEST_FILTER "-${ARG_REAL_TIME}"
+                         PROPERTIES TIMEOUT 120)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()

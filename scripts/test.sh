@@ -17,17 +17,22 @@ check_format() {
 }
 stage test "checking the format" build/test-format.log check_format
 
-# ctest on one build directory, every test, with the output of those that fail.
+# ctest on one build directory, every test, with the output of those that fail. Four tests a
+# core: the end-to-end cases mostly sleep in their waits (those on the real clock start first).
 run_tests() {
-  ctest --test-dir "$1" --output-on-failure -j "$jobs"
+  ctest --test-dir "$1" --output-on-failure -j "$((jobs * 4))"
 }
 
+# Debug information as line tables only (-g1): the code is the same, a failure's backtrace
+# still names functions, files and lines, and full debug information is most of the build's
+# time. A build for gdb is configured without these.
 for kind in plain asan; do
   dir=build
-  options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
   if [ "$kind" = asan ]; then
     dir=build-asan
-    options=(-DCMAKE_BUILD_TYPE=Debug -DQUENDAR_SANITIZE=ON -DQUENDAR_BENCH=OFF)
+    options=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQUENDAR_SANITIZE=ON
+      -DQUENDAR_BENCH=OFF)
   fi
   stage test "configuring $dir/ ($kind)" "$dir/test-configure.log" \
     cmake -S . -B "$dir" "${options[@]}" -DQUENDAR_WERROR=$werror

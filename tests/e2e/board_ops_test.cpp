@@ -1,6 +1,7 @@
 // Verify and load-and-run on the screen model, through the real serial link to quendar-sim:
 // every fault the board can show at the first, a middle and the last packet is reported, and
-// the next operation finds the line clean.
+// the next operation finds the line clean. The fault tables run against the simulator's core
+// in-process on the fake clock; one case of each kind of wait runs against the program too.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,7 +19,9 @@
 #include "frame/args.h"
 #include "frame/screenio.h"
 #include "link/comm.h"
+#include "platform/clock.h"
 #include "platform/terminal.h"
+#include "sim_in_process.h"
 #include "support/fake_terminal.h"
 #include "support/images.h"
 
@@ -33,18 +36,39 @@ class OnBoard : public ::testing::Test {
         if (sim) sim->stop();
         sel_bin_file = 0;
     }
-    // Starts the board with `options` and opens the link to it (handshake included).
+    // Starts the board with `options` and opens the link to it (handshake included): the
+    // program quendar-sim on the real clock, else its core in-process on the fake clock.
     void connect(std::vector<std::string> options = {}) {
-        sim = std::make_unique<e2e::Sim>(dir.path("."), options);
-        ASSERT_TRUE(sim->ok()) << sim->error();
+        std::string line;
+        if (onRealClock) {
+            sim = std::make_unique<e2e::Sim>(dir.path("."), options);
+            ASSERT_TRUE(sim->ok()) << sim->error();
+            line = sim->line();
+        } else {
+            board = std::make_unique<e2e::SimInProcess>(options);
+            ASSERT_TRUE(board->ok()) << board->error();
+            line = "in-process";
+        }
         ARGS args{};
         std::snprintf(args.confFile, sizeof args.confFile, "%s", dir.path("none.cnf").c_str());
-        std::snprintf(args.lineDevice, sizeof args.lineDevice, "%s", sim->line().c_str());
+        std::snprintf(args.lineDevice, sizeof args.lineDevice, "%s", line.c_str());
         args.QUIET = 1;
         args.debug = -1;
         term.addKey('x', false, 1e12);  // no key comes while the link is set up
         ASSERT_EQ(Init_IO(&args), 1) << term.out();
         linked = true;
+    }
+    // Every packet the board received, in order.
+    std::vector<e2e::Received> received() const {
+        return sim ? sim->received() : board->received();
+    }
+    std::string trace() const { return sim ? sim->trace() : board->trace(); }
+    // Lets `seconds` go by on the board's clock (an answer that comes late arrives in them).
+    void pass(double seconds) {
+        if (sim)
+            usleep(useconds_t(seconds * 1e6));
+        else
+            platform::clock().wait(nullptr, 0, seconds);
     }
     // The words a packet of the trace carried, from its data.
     static std::vector<std::uint32_t> words(const std::string& hex) {
@@ -58,9 +82,11 @@ class OnBoard : public ::testing::Test {
         return w;
     }
 
+    bool onRealClock = true;
     test::TempDir dir;
     test::FakeTerminal term;
     std::unique_ptr<e2e::Sim> sim;
+    std::unique_ptr<e2e::SimInProcess> board;
     bool linked = false;
 };
 
@@ -100,25 +126,49 @@ void PrintTo(const VerifyFault& c, std::ostream* os) {
     *os << c.kind << " at block " << c.block;
 }
 
-class VerifyOnBoard : public OnBoard, public ::testing::WithParamInterface<VerifyFault> {};
+class VerifyOnBoard : public OnBoard, public ::testing::WithParamInterface<VerifyFault> {
+  protected:
+    VerifyOnBoard() { onRealClock = false; }
+    void faultIsReportedAndTheNextVerifyIsClean() {
+        const VerifyFault& c = GetParam();
+        // Packets after the handshake: three burn packets, the status query, then the blocks.
+        connect({"--fault", std::string(c.kind) + "@" + std::to_string(4 + c.block)});
+        const std::string file = dir.path("p.bin");
+        test::writeImage(file, test::burnImage(kProgramWords), false);
+        ASSERT_EQ(burnOfp(file.c_str(), 0, 1, -1), 0);
+        OFP_STATUS status{};
+        ASSERT_EQ(GetStatus(&status, sizeof status, -1), 1);
+        EXPECT_EQ(verifyOfp(file.c_str(), &status, -1), c.result) << c.kind << "@" << c.block;
+        std::size_t reads = 0;
+        for (const e2e::Received& r : received()) reads += r.command == READ_MEMORY;
+        EXPECT_EQ(reads, c.result == -2 ? std::size_t(c.block) : 3u)
+            << "no block read after a failure";
+        // Answers that come too late must not pass for the next one's.
+        pass(0.4);
+        EXPECT_EQ(verifyOfp(file.c_str(), &status, -1), 0) << c.kind << "@" << c.block;
+    }
+};
 
 TEST_P(VerifyOnBoard, FaultIsReportedAndTheNextVerifyIsClean) {
-    const VerifyFault& c = GetParam();
-    // Packets after the handshake: three burn packets, the status query, then the blocks.
-    connect({"--fault", std::string(c.kind) + "@" + std::to_string(4 + c.block)});
-    const std::string file = dir.path("p.bin");
-    test::writeImage(file, test::burnImage(kProgramWords), false);
-    ASSERT_EQ(burnOfp(file.c_str(), 0, 1, -1), 0);
-    OFP_STATUS status{};
-    ASSERT_EQ(GetStatus(&status, sizeof status, -1), 1);
-    EXPECT_EQ(verifyOfp(file.c_str(), &status, -1), c.result) << c.kind << "@" << c.block;
-    std::size_t reads = 0;
-    for (const e2e::Received& r : sim->received()) reads += r.command == READ_MEMORY;
-    EXPECT_EQ(reads, c.result == -2 ? std::size_t(c.block) : 3u) << "no block read after a failure";
-    // Answers that come too late must not pass for the next one's.
-    usleep(400000);
-    EXPECT_EQ(verifyOfp(file.c_str(), &status, -1), 0) << c.kind << "@" << c.block;
+    faultIsReportedAndTheNextVerifyIsClean();
 }
+
+// The real waits against the program: a short answer keeps the host in its receive wait.
+class VerifyOnRealBoard : public VerifyOnBoard {
+  protected:
+    VerifyOnRealBoard() { onRealClock = true; }
+};
+
+TEST_P(VerifyOnRealBoard, FaultIsReportedAndTheNextVerifyIsClean) {
+    faultIsReportedAndTheNextVerifyIsClean();
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWaits, VerifyOnRealBoard,
+                         ::testing::Values(VerifyFault{"short", 2, -2}),
+                         [](const ::testing::TestParamInfo<VerifyFault>& info) {
+                             return std::string(info.param.kind) + "_at_block_" +
+                                    std::to_string(info.param.block);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, VerifyOnBoard,
@@ -170,22 +220,44 @@ void PrintTo(const LoadFault& c, std::ostream* os) {
     *os << c.kind << " at packet " << c.packet;
 }
 
-class LoadOnBoard : public OnBoard, public ::testing::WithParamInterface<LoadFault> {};
+class LoadOnBoard : public OnBoard, public ::testing::WithParamInterface<LoadFault> {
+  protected:
+    LoadOnBoard() { onRealClock = false; }
+    void faultIsReportedAndNothingFollows() {
+        const LoadFault& c = GetParam();
+        connect({"--fault", std::string(c.kind) + "@" + std::to_string(c.packet)});
+        const std::string file = dir.path("l.bin");
+        test::writeImage(file, loadImage(), false);
+        EXPECT_EQ(loadRamAndRunOfp(file.c_str(), 0, -1), c.result) << c.kind << "@" << c.packet;
+        const std::vector<e2e::Received> got = received();
+        const bool failedLoad = c.result != 0 && c.packet < 5;
+        EXPECT_EQ(got.size(), failedLoad ? std::size_t(c.packet) : 5u) << trace();
+        EXPECT_EQ(term.rowText(11) == "          Load complete - Program started", !failedLoad);
+        pass(0.4);
+        std::uint32_t word = 0;
+        EXPECT_EQ(GetDataBlock(READ_MEMORY, &word, 1, 0x4000, -1), 1) << "the line is clean again";
+    }
+};
 
 TEST_P(LoadOnBoard, FaultIsReportedAndNothingFollows) {
-    const LoadFault& c = GetParam();
-    connect({"--fault", std::string(c.kind) + "@" + std::to_string(c.packet)});
-    const std::string file = dir.path("l.bin");
-    test::writeImage(file, loadImage(), false);
-    EXPECT_EQ(loadRamAndRunOfp(file.c_str(), 0, -1), c.result) << c.kind << "@" << c.packet;
-    const std::vector<e2e::Received> got = sim->received();
-    const bool failedLoad = c.result != 0 && c.packet < 5;
-    EXPECT_EQ(got.size(), failedLoad ? std::size_t(c.packet) : 5u) << sim->trace();
-    EXPECT_EQ(term.rowText(11) == "          Load complete - Program started", !failedLoad);
-    usleep(400000);
-    std::uint32_t word = 0;
-    EXPECT_EQ(GetDataBlock(READ_MEMORY, &word, 1, 0x4000, -1), 1) << "the line is clean again";
+    faultIsReportedAndNothingFollows();
 }
+
+// The real waits against the program: a silent board runs out the acknowledge waits.
+class LoadOnRealBoard : public LoadOnBoard {
+  protected:
+    LoadOnRealBoard() { onRealClock = true; }
+};
+
+TEST_P(LoadOnRealBoard, FaultIsReportedAndNothingFollows) {
+    faultIsReportedAndNothingFollows();
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWaits, LoadOnRealBoard, ::testing::Values(LoadFault{"silent", 2, 1}),
+                         [](const ::testing::TestParamInfo<LoadFault>& info) {
+                             return std::string(info.param.kind) + "_at_packet_" +
+                                    std::to_string(info.param.packet);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, LoadOnBoard,

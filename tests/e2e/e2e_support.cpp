@@ -69,11 +69,15 @@ std::string Sim::trace() const {
 }
 
 std::vector<Received> Sim::received() const {
+    return receivedIn(trace());
+}
+
+std::vector<Received> receivedIn(const std::string& trace) {
     static const std::regex rx(
         "^rx ([0-9]+) [A-Z_?]+\\(([0-9]+)\\) len=([0-9]+) blk=[0-9]+ aux=0x([0-9A-F]+) "
         "sum=ok data=([0-9A-F]*)");
     std::vector<Received> packets;
-    std::istringstream in(trace());
+    std::istringstream in(trace);
     std::string line;
     std::smatch m;
     while (std::getline(in, line)) {

@@ -30,6 +30,9 @@ struct Received {
     std::string data;  // hex
 };
 
+// The packets a trace of quendar-sim shows received, in order.
+std::vector<Received> receivedIn(const std::string& trace);
+
 // A quendar-sim of the test's own, with a trace and a state file in `dir`.
 class Sim {
   public:

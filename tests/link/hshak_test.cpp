@@ -6,6 +6,7 @@
 #include "link/io.h"
 #include "link_fixture.h"
 #include "platform/clock.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -56,14 +57,15 @@ TEST_F(Handshake, LateAckIsTakenByTheNextAttemptsPoll) {
     EXPECT_EQ(board.received(), "CXCXCCXCXC");
 }
 
+// On the fake clock: the ten seconds are the handshake's own count of its attempts' time.
 TEST_F(Handshake, SilenceTimesOutAfterTenSecondsWithThePatternInEveryAttempt) {
-    Board board(pty.master(), [](int) { return std::string(); });
-    auto t0 = Clock::now();
+    test::FakeClock clk;
+    const double t0 = clk.now();
     EXPECT_EQ(Send_startup_bytes(&com, 1), 0);
-    double took = since(t0);
+    double took = clk.now() - t0;
     EXPECT_GE(took, 9.95);
     EXPECT_LT(took, 10.6);
-    std::string got = board.received();
+    std::string got = pty.drain();  // nobody answers: the board's end only keeps what came
     // One pattern every 0.1 s: about 100 attempts, nothing else on the line.
     std::size_t attempts = got.size() / 5;
     EXPECT_GE(attempts, 95u);

@@ -42,6 +42,31 @@ TEST(FakeClock, WaitsMoveTimeOnUnlessADescriptorIsReady) {
     close(fds[1]);
 }
 
+TEST(FakeClock, AWaitStopsAtThePeersNextMomentToLetItAnswer) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    test::FakeClock clk(10.0);
+    const double answerAt = 10.75;
+    clk.onWait([&](double now) {
+        if (now >= answerAt) {
+            ASSERT_EQ(write(fds[1], "x", 1), 1);
+        }
+    });
+    clk.wakeAt([&] { return answerAt; });
+    pollfd p{fds[0], POLLIN, 0};
+    EXPECT_EQ(platform::clock().wait(&p, 1, 2.0), 1);
+    EXPECT_DOUBLE_EQ(clk.now(), 10.75);
+    char c;
+    ASSERT_EQ(read(fds[0], &c, 1), 1);
+    clk.onWait(nullptr);
+    EXPECT_EQ(platform::clock().wait(&p, 1, 2.0), 0);  // a moment already past stops nothing
+    EXPECT_DOUBLE_EQ(clk.now(), 12.75);
+    EXPECT_EQ(clk.waits(), 2);
+    EXPECT_DOUBLE_EQ(clk.waited(), 2.75);
+    close(fds[0]);
+    close(fds[1]);
+}
+
 TEST(FakeClock, UninstallsItself) {
     platform::Clock* fake = nullptr;
     {

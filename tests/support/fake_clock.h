@@ -7,6 +7,9 @@
 //   ... code under test: every clock().wait(fds, n, s) returns at once; without a ready fd
 //       (a zero-time poll of `fds`) it moves the time on by s and returns 0 ...
 //   EXPECT_NEAR(clk.waited(), 10.0, 1e-9);
+//
+// A peer with a time table of its own (a simulated board) tells the clock when it next acts
+// (wakeAt): a wait then moves the time on only to that moment, runs the hook and polls again.
 #pragma once
 
 #include <functional>
@@ -23,8 +26,9 @@ class FakeClock : public platform::Clock {
     FakeClock& operator=(const FakeClock&) = delete;
 
     double now() override { return now_; }
-    // Polls `fds` once with no timeout; when none is ready, moves the time on by `seconds`
-    // (after the hook, which may make one ready: then it returns that poll's result instead).
+    // Runs the hook and polls `fds` with no timeout; when none is ready, moves the time on by
+    // `seconds` and returns 0. A wakeAt() moment inside the wait ends that step early: the time
+    // moves to it and the hook and the poll run again.
     int wait(pollfd* fds, nfds_t count, double seconds) override;
 
     void advance(double seconds) { now_ += seconds; }
@@ -34,12 +38,15 @@ class FakeClock : public platform::Clock {
     int waits() const { return waits_; }
     // Called at the start of every wait() with the time then (a scripted peer can answer).
     void onWait(std::function<void(double)> hook) { hook_ = std::move(hook); }
+    // Asked in every wait for the peer's next moment (a time not after now for none).
+    void wakeAt(std::function<double()> next) { next_ = std::move(next); }
 
   private:
     double now_;
     double waited_ = 0.0;
     int waits_ = 0;
     std::function<void(double)> hook_;
+    std::function<double()> next_;
 };
 
 }  // namespace test
