@@ -1,14 +1,19 @@
 // The loop's own commands and its memory commands as an operator sees them: the real quendar
 // in tmux against quendar-sim, whole screens compared; every failure of RM, WM and FM under
-// the board's faults with the loop usable after it; typed input that must not overrun; the
-// loop run unattended from a pipe.
+// the board's faults with the loop usable after it (the loop in-process on the fake clock,
+// one case of each wait on the program); typed input that must not overrun; the loop run
+// unattended from a pipe.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "board/packet.h"
+#include "loop_in_process.h"
 #include "loop_session.h"
+#include "sim/core/board.h"
+#include "sim/core/session.h"
 #include "support/help_screen.h"
 
 namespace {
@@ -190,7 +195,7 @@ struct FaultCase {
     const char* fault;    // as quendar-sim takes it; packet 1 is the status query at start
     const char* command;  // typed at the prompt
     const char* message;  // on row 21 from column 10
-    int settleMs;         // how long the board's late answer may still come
+    int lateCommand;      // the packet command whose answer comes late, 0 for none
 };
 void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.name;
@@ -203,33 +208,61 @@ const FaultCase kFaults[] = {
     {"RM_nak", "nak@2", "RM 1000 4", kExamine, 0},
     {"RM_silent", "silent@2", "RM 1000 4", kExamine, 0},
     {"RM_short", "short@2", "RM 1000 4", kExamine, 0},
-    {"RM_late", "late@2", "RM 1000 4", kExamine, 3000},
+    {"RM_late", "late@2", "RM 1000 4", kExamine, READ_MEMORY},
     {"WM_nak", "nak@2", "WM 1000 1", kWrite, 0},
     {"WM_silent", "silent@2", "WM 1000 1", kWrite, 0},
-    {"WM_late", "late@2", "WM 1000 1", kWrite, 14000},  // the board allows 6.5 s twice
+    {"WM_late", "late@2", "WM 1000 1", kWrite, WRITE_MEMORY},
     {"FM_nak_second_packet", "nak@3", "FM 1000 11FF 1", kWrite, 0},
     {"FM_silent_last_packet", "silent@5", "FM 1000 11FF 1", kWrite, 0},
 };
 
-class LoopFault : public e2e::LoopSession, public ::testing::WithParamInterface<FaultCase> {};
+// The case on the loop in-process (LoopInProcess) or on quendar in tmux (LoopSession).
+template <class Session>
+class LoopFaultOn : public Session, public ::testing::WithParamInterface<FaultCase> {
+  protected:
+    void isReportedAndTheNextCommandWorks() {
+        const FaultCase& c = this->GetParam();
+        this->start({"--fault", c.fault});
+        this->type(c.command);
+        if (c.lateCommand != 0) {
+            // The board holds a late answer back for twice the host's wait and a quarter
+            // second: it must land after both waits, before the next command.
+            const double wait = qsim::commandWait(qsim::boardDefaults(), c.lateCommand);
+            this->lateAnswerQueued(2, 2 * wait + 0.25);
+        }
+        Screen failed;
+        failed.prompt(c.command).at(21, 10, c.message);
+        this->expectScreen(failed);
+        this->key();
+        this->expectScreen(Screen().prompt());
+        this->type("WM 2000 31323334");
+        this->expectScreen(Screen().prompt());
+        this->type("RM 2000 1");
+        this->expectScreen(Screen().prompt().at(5, 0, dataRow("002000", "34 33 32 31", "4321")));
+        this->finish();
+    }
+};
+
+// On the fake clock: what the loop makes of each fault.
+class LoopFault : public LoopFaultOn<e2e::LoopInProcess> {};
 
 TEST_P(LoopFault, IsReportedAndTheNextCommandWorks) {
-    const FaultCase& c = GetParam();
-    start({"--fault", c.fault});
-    type(c.command);
-    Screen failed;
-    failed.prompt(c.command).at(21, 10, c.message);
-    EXPECT_SCREEN(failed);
-    usleep(useconds_t(c.settleMs) * 1000);  // an acknowledge that comes after both waits
-    key();
-    EXPECT_SCREEN(Screen().prompt());
-    type("WM 2000 31323334");
-    EXPECT_SCREEN(Screen().prompt());
-    type("RM 2000 1");
-    EXPECT_SCREEN(Screen().prompt().at(5, 0, dataRow("002000", "34 33 32 31", "4321")));
+    isReportedAndTheNextCommandWorks();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LoopFault, ::testing::ValuesIn(kFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The real waits against the program: an acknowledge wait that runs out, a receive wait that
+// runs short, an answer that comes after both waits.
+class LoopFaultOnRealBoard : public LoopFaultOn<e2e::LoopSession> {};
+
+TEST_P(LoopFaultOnRealBoard, IsReportedAndTheNextCommandWorks) {
+    isReportedAndTheNextCommandWorks();
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWaits, LoopFaultOnRealBoard,
+                         ::testing::Values(kFaults[1], kFaults[2], kFaults[3]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Without a terminal: lines from a pipe, plain rows in the log, the end of input as QU.

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_support.h"
@@ -87,7 +90,36 @@ class LoopSession : public ::testing::Test {
         term.keys(line);
         term.keys("Enter");
     }
-    void key() { term.keys("x"); }
+    // Presses a key; once a late answer was noted (lateAnswerQueued), not before it left.
+    void key() {
+        if (lateAnswerGone_) std::this_thread::sleep_until(*lateAnswerGone_);
+        lateAnswerGone_.reset();
+        term.keys("x");
+    }
+    // Waits (at most 15 s) until the board's trace shows the late answer to its packet
+    // `packet` queued, which leaves the board `seconds` later: the next key waits for that.
+    void lateAnswerQueued(int packet, double seconds) {
+        const std::string tx = "tx " + std::to_string(packet) + " ";
+        const auto queued = [&] {
+            std::istringstream in(sim->trace());
+            for (std::string l; std::getline(in, l);)
+                if (l.rfind(tx, 0) == 0 && l.find("fault=late") != std::string::npos) return true;
+            return false;
+        };
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!queued() && std::chrono::steady_clock::now() < limit) usleep(20 * 1000);
+        ASSERT_TRUE(queued()) << sim->trace();
+        // The board's own loop may send it a poll's round later.
+        lateAnswerGone_ = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds + 0.1));
+    }
+    // Waits for `expected` and compares it whole with the terminal (EXPECT_SCREEN).
+    void expectScreen(const Screen& expected) {
+        EXPECT_EQ(screenOnceIt(expected), expected.text());
+    }
+    // Each screen was compared as it came: nothing is left to run.
+    void finish() {}
     // Waits until the terminal shows `expected`, at most `timeoutSec`; the screen as it then
     // stands.
     std::string screenOnceIt(const Screen& expected, double timeoutSec = 15) {
@@ -110,6 +142,9 @@ class LoopSession : public ::testing::Test {
     test::TempDir dir;
     Tmux term{dir.path("")};
     std::unique_ptr<Sim> sim;
+
+  private:
+    std::optional<std::chrono::steady_clock::time_point> lateAnswerGone_;
 };
 
 }  // namespace e2e

@@ -1,6 +1,7 @@
 // The program and test commands of the loop as an operator sees them: the real quendar in a
 // real terminal (tmux, 80x25) against quendar-sim, whole screens compared. Every failure
-// message under the board's faults, and the loop still usable after it.
+// message under the board's faults, and the loop still usable after it (the loop in-process on
+// the fake clock: the real waits are the loop commands' cases).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "loop_in_process.h"
 #include "loop_session.h"
 
 namespace {
@@ -59,14 +61,17 @@ Screen& burntRows(Screen& s) {
         .at(11, 10, "Burn complete");
 }
 
-class ProgramCommands : public e2e::LoopSession {
+// The program images in the test's directory, for quendar in tmux (LoopSession) or the loop
+// in-process on the fake clock (LoopInProcess).
+template <class Session>
+class ProgramOn : public Session {
   protected:
     void SetUp() override {
-        LoopSession::SetUp();
-        if (IsSkipped()) return;
+        Session::SetUp();
+        if (this->IsSkipped()) return;
         image = test::burnImage(kProgramWords);
-        test::writeImage(dir.path("p.ser"), image, true);
-        test::writeImage(dir.path("p.bin"), image, false);
+        test::writeImage(this->dir.path("p.ser"), image, true);
+        test::writeImage(this->dir.path("p.bin"), image, false);
     }
     // A copy of the image as `name` with `n` program words spoiled from word `first` on, and
     // word `also` as well when given.
@@ -75,7 +80,7 @@ class ProgramCommands : public e2e::LoopSession {
         std::vector<test::Section> copy = image;
         for (std::uint32_t i = first; i < first + n; ++i) copy[4].words[i] ^= kSpoil;
         if (also < kProgramWords) copy[4].words[also] ^= kSpoil;
-        test::writeImage(dir.path(name), copy, true);
+        test::writeImage(this->dir.path(name), copy, true);
         return name;
     }
     // The listing entry of a spoiled program word i.
@@ -88,6 +93,10 @@ class ProgramCommands : public e2e::LoopSession {
     }
     std::vector<test::Section> image;
 };
+
+class ProgramCommands : public ProgramOn<e2e::LoopSession> {};
+// What the loop makes of a board's fault, on the fake clock.
+class ProgramInProcess : public ProgramOn<e2e::LoopInProcess> {};
 
 TEST_F(ProgramCommands, StatusDisplay) {
     start();
@@ -213,43 +222,48 @@ TEST_F(ProgramCommands, RunEndsTheLoopWithExitStatusZero) {
     EXPECT_EQ(rx.back().aux, image[0].address);
 }
 
-TEST_F(ProgramCommands, VerifyBlockReadFailsAfterTheFirstBlockThenVerifiesAgain) {
+TEST_F(ProgramInProcess, VerifyBlockReadFailsAfterTheFirstBlockThenVerifiesAgain) {
     // Packets: 1 the status at start, 2..4 the burn, 5 VE's status, 6 and 7 its blocks.
     start({"--fault", "short@7"});
     type("BU p.ser");
-    ASSERT_TRUE(term.waitFor("Burn complete", 15)) << term.screen();
+    Screen burnt;
+    expectScreen(burntRows(burnt.prompt()));
     spoiled("two.ser", 5, 1, 200);  // word 200 is in the block that fails: never listed
     type("VE two.ser");
     Screen failed;
     verifyRows(failed.prompt("VE two.ser"), "two.ser")
         .at(8, 5, entry(5))
         .at(21, 10, "Comm error. Press any key to continue");
-    EXPECT_SCREEN(failed);
+    expectScreen(failed);
     key();
     type("VE p.ser");
     Screen same;
     verifyRows(same.prompt("VE p.ser"), "p.ser")
         .at(21, 10, "Verify complete: 0 errors. Press any key to continue");
-    EXPECT_SCREEN(same);
+    expectScreen(same);
+    finish();
 }
 
-TEST_F(ProgramCommands, ABoardThatStopsAnsweringFailsEachCommandAndQuitStillWorks) {
+TEST_F(ProgramInProcess, ABoardThatStopsAnsweringFailsEachCommandAndQuitStillWorks) {
     start({"--fault", "hangup@2"});
     type("BO");
     Screen boot;
     boot.prompt("BO").at(21, 10, "Misc - comm error - press any key to continue");
-    EXPECT_SCREEN(boot);
+    expectScreen(boot);
     key();
     type("VE p.ser");
     Screen verify;
     titleRows(verify.prompt("VE p.ser"), "Verify in Progress", "p.ser")
         .at(21, 10, "Status error. Press any key to continue");
-    EXPECT_SCREEN(verify);
+    expectScreen(verify);
     key();
     type("QU");
-    Screen end;
-    end.at(2, 10, "Terminated").at(5, 0, "exit=0");
-    EXPECT_SCREEN(end);
+    Screen end;  // quendar's exit status 0 is the loop's 0, written at its cursor
+    expectScreen(end.at(2, 10, "Terminated"));
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(term.cursorRow(), 5);
+    EXPECT_EQ(term.cursorCol(), 0);
+    EXPECT_EQ(term.pending(), 1u) << "QU ended the loop: only the end of input is left";
 }
 
 // A name cut to the 79 characters that fit would open another file: it is refused.
@@ -280,18 +294,19 @@ auto operator<<(std::ostream& os, const Case& c) -> decltype(c.name, os) {
     return os << c.name;
 }
 
-class ProgramFault : public ProgramCommands, public ::testing::WithParamInterface<FaultCase> {};
+class ProgramFault : public ProgramInProcess, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(ProgramFault, IsReportedAndTheLoopGoesOn) {
     const FaultCase& c = GetParam();
     start(c.options);
     type(c.line);
     Screen s;
-    EXPECT_SCREEN(withRows(s.prompt(c.line), c.rows));
+    expectScreen(withRows(s.prompt(c.line), c.rows));
     key();
     // The board answers again: the next command works.
     type("RT 1 809800 4");
-    EXPECT_SCREEN(ramTestScreen());
+    expectScreen(ramTestScreen());
+    finish();
 }
 
 const std::string kVerifyTitle = "                                Verify in Progress";
