@@ -187,8 +187,10 @@ int main(int argc, char** argv) {
     {
         // Taken in turns, three times each, the fastest of each counting: neither side profits
         // from going second on a warmed-up simulator, nor from a quiet moment of the machine.
-        // The EEPROM is made large enough for the 1M-word image of (d).
-        Sim sim(dir + "/free", {"--status", "totalBytes=0x1000000"});
+        // The EEPROM, and the program area the host checks an image against, are made large
+        // enough for the 1M-word image of (d).
+        Sim sim(dir + "/free",
+                {"--status", "totalBytes=0x1000000", "--status", "promAvail=0x3FFC00"});
         double ours = 0, theirs = 0;
         int packets = 0;
         for (int round = 0; round < 3; ++round) {
