@@ -35,3 +35,10 @@ inline void clearMessageRows() {
 inline void clearBelowPrompts() {
     clearBlock(kWorkFirstRow, 0, kLastRow, kLastColumn, kNormal);
 }
+// A transfer's screen: everything below the prompts blanked, `title` on row 5 from `column`,
+// the file's name under it on row 6 from column 34, reverse.
+inline void showTransferTitle(const char* title, std::int16_t column, const char* fileName) {
+    clearBelowPrompts();
+    print(title, kWorkFirstRow, column, kNormal);
+    print(fileName, kWorkFirstRow + 1, 34, kReverse);
+}

@@ -38,13 +38,6 @@ std::int32_t targetAddress(const LOOP_STATE& st, std::int32_t fileAddress) {
     return plus(fileAddress / 4, st.loadOffset);
 }
 
-// The work area of a transfer: its title and the file it works on.
-void showTitle(const char* title, const char* fileName) {
-    clearBelowPrompts();
-    print(title, kWorkFirstRow, 29, kNormal);
-    print(fileName, kWorkFirstRow + 1, 34, kReverse);
-}
-
 // "<what> <file>: <reason>" for the note row.
 void fileNote(char* note, const char* what, const char* fileName, int error) {
     std::snprintf(note, kNoteSize, "%s %s: %s", what, fileName, std::strerror(error));
@@ -174,7 +167,7 @@ void storeMemoryParams(LOOP_STATE& st) {
 void loadMemoryOperation(LOOP_STATE& st) {
     std::FILE* in = openOrReport(st.fileName, "r", "Cannot open", kLoadError);
     if (in == nullptr) return;
-    showTitle("Load memory in Progress", st.fileName);
+    showTransferTitle("Load memory in Progress", 29, st.fileName);
     const bool sent = sendChunks(st, in);
     const bool readFailed = std::ferror(in) != 0;
     const int readError = errno;
@@ -201,7 +194,7 @@ void loadMemoryOperation(LOOP_STATE& st) {
 void storeMemoryOperation(LOOP_STATE& st) {
     std::FILE* out = openOrReport(st.fileName, "w", "Cannot create", kStoreError);
     if (out == nullptr) return;
-    showTitle("Store memory in Progress", st.fileName);
+    showTransferTitle("Store memory in Progress", 29, st.fileName);
     const int stored = storeChunks(st, out);
     int writeError = errno;
     const bool closed = std::fclose(out) == 0;

@@ -24,13 +24,6 @@ constexpr char kInvalidDataBox[] =
     "\n*    ERROR: data displayed may be invalid      *"
     "\n************************************************\n";
 
-// The work area cleared for a program image operation, its title and the file it works on.
-void showTransferTitle(const char* title, const char* fileName) {
-    clearBelowPrompts();
-    print(title, kWorkFirstRow, 32, kNormal);
-    print(fileName, kWorkFirstRow + 1, 34, kReverse);
-}
-
 // The file prompt of RU, BU and VE. A name too long for fileName is refused and leaves it
 // empty, which no file opens as: the operation then reports the command's own file error.
 void askFileName(LOOP_STATE& st, MSG_TYPE operation) {
@@ -121,7 +114,7 @@ void showStatusParams(LOOP_STATE& st) {
 }
 
 void runProgramOperation(LOOP_STATE& st) {
-    showTransferTitle("Run program in RAM", st.fileName);
+    showTransferTitle("Run program in RAM", 32, st.fileName);
     const std::int16_t result = loadRamAndRunOfp(st.fileName, 0, st.diagLevel);
     if (result > 0) {
         operationMessage("Run - comm error - press any key to continue");
@@ -149,7 +142,7 @@ bool programRefused(const LOOP_STATE& st) {
 }
 
 void burnProgramOperation(LOOP_STATE& st) {
-    showTransferTitle("Burn in Progress", st.fileName);
+    showTransferTitle("Burn in Progress", 32, st.fileName);
     if (programRefused(st)) return;
     const std::int16_t result = burnOfp(st.fileName, 0, 0, st.diagLevel);
     if (result > 0) operationMessage("Burn error - press any key to continue");
@@ -157,7 +150,7 @@ void burnProgramOperation(LOOP_STATE& st) {
 }
 
 void verifyProgramOperation(LOOP_STATE& st) {
-    showTransferTitle("Verify in Progress", st.fileName);
+    showTransferTitle("Verify in Progress", 32, st.fileName);
     const char* message;
     if (!GetStatus(st.status, sizeof *st.status, st.diagLevel)) {
         message = "Status error.";
