@@ -65,15 +65,20 @@ class BatchRun : public ::testing::Test {
         term.keys(line);
         term.keys("Enter");
     }
-    // Waits until row `r` reads `text`; the screen as it then stands.
-    Rows onceRow(int r, const std::string& text, double timeoutSec = 15) {
+    // Waits until the screen satisfies `shows`; the screen as it then stands.
+    template <typename Shows>
+    Rows once(Shows shows, double timeoutSec = 15) {
         Rows rows;
         for (int i = 0; i < int(timeoutSec * 20); ++i) {
             rows = rowsOf(term.screen());
-            if (rows[std::size_t(r)] == text) break;
+            if (shows(rows)) break;
             usleep(50 * 1000);
         }
         return rows;
+    }
+    // Waits until row `r` reads `text`.
+    Rows onceRow(int r, const std::string& text, double timeoutSec = 15) {
+        return once([&](const Rows& rows) { return rows[std::size_t(r)] == text; }, timeoutSec);
     }
     int packets(int command) const {
         int n = 0;
@@ -92,8 +97,11 @@ TEST_F(BatchRun, TwoPassesOverReadMemoryCountDownAndClearTheCounter) {
     write("rm.bat", "RM 1000 10\nPA\n");
     start();
     type("MB rm.bat 2");
-    for (const char* count : {"002", "001"}) {
-        const Rows s = onceRow(21, kPause);
+    for (const std::string count : {"002", "001"}) {
+        // The count too: the first pass's pause stands until the terminal draws the second's.
+        const Rows s = once([&](const Rows& r) {
+            return r[21] == kPause && r[0].size() >= 80 && r[0].substr(77) == count;
+        });
         ASSERT_EQ(s[21], kPause) << join(s);
         EXPECT_EQ(s[0].substr(77), count) << join(s);
         EXPECT_EQ(s[3], "Enter Command : PA");
@@ -172,13 +180,13 @@ TEST_F(BatchRun, AnUnattendedJobLogsEveryRowTheTerminalShows) {
     std::vector<Rows> shown;
     for (int k = 0; k < 4; ++k) {  // three pauses and the verify's message
         const std::string press = "Press any key to continue";
-        Rows s;
-        for (int i = 0; i < 600; ++i) {
-            s = rowsOf(term.screen());
-            if (s[21].find(press) != std::string::npos) break;
-            usleep(50 * 1000);
-        }
-        ASSERT_NE(s[21].find(press), std::string::npos) << join(s);
+        // Each wait's screen differs from the one before: a capture taken before the terminal
+        // has drawn what the last key started must not pass for the next wait.
+        const auto waiting = [&](const Rows& s) {
+            return s[21].find(press) != std::string::npos && (shown.empty() || s != shown.back());
+        };
+        const Rows s = once(waiting, 30);
+        ASSERT_TRUE(waiting(s)) << join(s);
         shown.push_back(s);
         term.keys("x");
     }
