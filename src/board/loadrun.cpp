@@ -73,7 +73,8 @@ std::int16_t loadRamAndRunOfp(const char* file, TransferProgress& progress, std:
         run.head.command = RUN_PROGRAM;
         run.head.aux = std::uint32_t(ofp_prog_start_addr);
         acked = xmitPacket(&run, ackWait(RUN_PROGRAM), debug);
-        progress.programStarted();
+        // Only a board that took the run packet runs the program.
+        if (acked) progress.programStarted();
     }
     return acked ? 0 : 1;
 }

@@ -25,7 +25,7 @@ class TransferProgress {
                                std::int32_t /*address*/) {}
     // Load packet `n` (from 1, within its section) was answered: ACK or not.
     virtual void loadPacketAnswered(std::int64_t /*n*/, bool /*acknowledged*/) {}
-    // Every section was loaded and the run packet went out, whatever its answer.
+    // Every section was loaded and the board acknowledged the run packet.
     virtual void programStarted() {}
 
     // The comparison of the file with the board begins.

@@ -101,9 +101,13 @@ void DisplayStatus(const OFP_STATUS* status, std::int16_t) {
     }
 }
 
-void DisplayRAMtest(const TEST_STATUS* status, std::int16_t) {
+void DisplayRAMtestTitle() {
     clearBlock(5, 0, 20, 79, 7);
     row(5, "RAM Test Results");
+}
+
+void DisplayRAMtest(const TEST_STATUS* status, std::int16_t) {
+    DisplayRAMtestTitle();
     row(7, "Test Type: %ld  Start Address: %08lX  # Words: %ld", long(status->param1),
         static_cast<unsigned long>(std::uint32_t(status->param2)), long(status->param3));
     row(8, "# of Failures: %ld", long(status->result));

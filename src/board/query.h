@@ -34,3 +34,6 @@ std::int16_t GetDataBlock(std::int16_t cmd, void* buf, std::int16_t nWords, std:
 void DisplayStatus(const OFP_STATUS* status, std::int16_t debug);
 // Draws the RAM test result on rows 5..20 (cleared first). `debug` is not used.
 void DisplayRAMtest(const TEST_STATUS* status, std::int16_t debug);
+// Draws the RAM test screen's title alone on rows 5..20 (cleared first), for a test whose
+// result did not come.
+void DisplayRAMtestTitle();

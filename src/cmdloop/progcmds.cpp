@@ -46,7 +46,7 @@ long clampTo(long v, long lo, long hi) {
 }
 
 // After a query of DS or RT: the warning of a failed one, the diagnostic key, the display
-// (also of a failed one, with what the record then holds), and the failure message.
+// (which `display` draws for a failed one too), and the failure message.
 template <typename Display>
 void showQueryResult(const LOOP_STATE& st, bool good, Display display) {
     if (!good && st.diagLevel > 0) platform::conPrintf("%s", kInvalidDataBox);
@@ -186,7 +186,13 @@ void showStatusOperation(LOOP_STATE& st) {
 void ramTestOperation(LOOP_STATE& st) {
     const bool good = GetRAMtest(&st.testStatus, st.tempAddress, std::int16_t(st.temp), st.resp,
                                  st.diagLevel) != 0;
-    showQueryResult(st, good, [&] { DisplayRAMtest(&st.testStatus, st.diagLevel); });
+    // The record of a test whose answer did not come whole holds no count to show.
+    showQueryResult(st, good, [&] {
+        if (good)
+            DisplayRAMtest(&st.testStatus, st.diagLevel);
+        else
+            DisplayRAMtestTitle();
+    });
 }
 
 void singlePacketOperation(LOOP_STATE& st) {

@@ -132,11 +132,18 @@ TEST_F(LoadTest, RefusedLoadPacketStopsEverythingAtEveryLevel) {
     }
 }
 
-TEST_F(LoadTest, UnacknowledgedRunPacketStillReportsTheStart) {
-    link.script[2] = {};
-    EXPECT_EQ(loadRamAndRunOfp(image({patternSection(0x1000, 1)}).c_str(), 0, -1), 1);
-    EXPECT_EQ(link.sent.size(), 2u);
-    EXPECT_EQ(term.rowText(11), "          Load complete - Program started");
+// A program the board did not take is not reported started, at any level.
+TEST_F(LoadTest, UnacknowledgedRunPacketReportsNoStart) {
+    for (std::int16_t debug : {-1, 1}) {
+        test::FakeLink fresh;
+        fresh.script[2] = {};
+        term.clearOutput();
+        clearScreen(7);
+        EXPECT_EQ(loadRamAndRunOfp(image({patternSection(0x1000, 1)}).c_str(), 0, debug), 1);
+        EXPECT_EQ(fresh.sent.size(), 2u);
+        EXPECT_EQ(term.rowText(11), "") << debug;
+        EXPECT_EQ(term.out().find("Warning: Allow enough time"), std::string::npos) << debug;
+    }
 }
 
 TEST_F(LoadTest, ScreenShowsTheAddressOnlyAtLevelZero) {

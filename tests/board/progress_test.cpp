@@ -104,10 +104,10 @@ TEST_F(ProgressTest, LoadReportsSectionsPacketsAndTheStart) {
           "section 2 of 1 at 4000", "load packet 1 ACK", "started"}},
         // No further section, no run packet.
         {2, {"section 1 of 3 at 809800", "load packet 1 ACK", "load packet 2 no ACK"}},
-        // The run packet's answer does not change what is reported.
+        // A refused run packet: every section loaded, no start.
         {5,
          {"section 1 of 3 at 809800", "load packet 1 ACK", "load packet 2 ACK", "load packet 3 ACK",
-          "section 2 of 1 at 4000", "load packet 1 ACK", "started"}},
+          "section 2 of 1 at 4000", "load packet 1 ACK"}},
     };
     for (const Case& c : cases) {
         test::FakeLink link;

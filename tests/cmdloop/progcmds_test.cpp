@@ -216,6 +216,7 @@ struct QueryFailureCase {
     const char* line;
     std::vector<AnswerByte> answer;
     const char* row5;  // the display is shown all the same
+    bool noCount;      // a RAM test's display shows no count that did not come
 };
 using QueryFails = ProgCase<QueryFailureCase>;
 
@@ -225,6 +226,9 @@ TEST_P(QueryFails, ShowsTheDisplayThenTheMessageThenTheNextCommandWorks) {
     run({c.line, kKey, "DS"});
     ASSERT_EQ(term.atKey.size(), 1u);
     EXPECT_EQ(term.atKey[0][5], c.row5);
+    if (c.noCount) {
+        for (int r = 6; r <= 20; ++r) EXPECT_EQ(term.atKey[0][r], "") << "row " << r;
+    }
     const std::string message = "Status - comm error - press any key to continue";
     EXPECT_EQ(term.atKey[0][21], at(10, message));
     EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, message.size()));
@@ -236,13 +240,13 @@ TEST_P(QueryFails, ShowsTheDisplayThenTheMessageThenTheNextCommandWorks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueryFails,
-    ::testing::Values(QueryFailureCase{"StatusNak", "DS", kNak, "     C31 Boot Loader:"},
-                      QueryFailureCase{"StatusSilent", "DS", kSilence, "     C31 Boot Loader:"},
-                      // The record shows what it then holds: the two bytes that came.
-                      QueryFailureCase{"StatusShort", "DS", kShort, "     C31 Boot Loader: ok"},
-                      QueryFailureCase{"RamTestNak", "RT 1 0 4", kNak, "     RAM Test Results"},
-                      QueryFailureCase{"RamTestShort", "RT 1 0 4", kShort,
-                                       "     RAM Test Results"}),
+    ::testing::Values(
+        QueryFailureCase{"StatusNak", "DS", kNak, "     C31 Boot Loader:", false},
+        QueryFailureCase{"StatusSilent", "DS", kSilence, "     C31 Boot Loader:", false},
+        // The record shows what it then holds: the two bytes that came.
+        QueryFailureCase{"StatusShort", "DS", kShort, "     C31 Boot Loader: ok", false},
+        QueryFailureCase{"RamTestNak", "RT 1 0 4", kNak, "     RAM Test Results", true},
+        QueryFailureCase{"RamTestShort", "RT 1 0 4", kShort, "     RAM Test Results", true}),
     byName);
 
 class StatusFailureBox : public ProgCmds, public ::testing::WithParamInterface<int> {};
@@ -473,6 +477,8 @@ TEST_P(RunProgram, EndsTheLoopOnlyWhenStarted) {
     EXPECT_EQ(s[6], at(34, file));
     EXPECT_EQ(s[21], at(10, c.message));
     EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, std::string(c.message).size()));
+    // The start is told only of a program the board took.
+    EXPECT_EQ(s[11], c.ends ? at(10, "Load complete - Program started") : "");
     std::vector<int> expected = c.commands;
     if (!c.ends) expected.push_back(GET_STATUS);  // the loop went on to DS
     EXPECT_EQ(commands(), expected);

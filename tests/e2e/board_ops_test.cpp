@@ -232,7 +232,7 @@ class LoadOnBoard : public OnBoard, public ::testing::WithParamInterface<LoadFau
         const std::vector<e2e::Received> got = received();
         const bool failedLoad = c.result != 0 && c.packet < 5;
         EXPECT_EQ(got.size(), failedLoad ? std::size_t(c.packet) : 5u) << trace();
-        EXPECT_EQ(term.rowText(11) == "          Load complete - Program started", !failedLoad);
+        EXPECT_EQ(term.rowText(11) == "          Load complete - Program started", c.result == 0);
         pass(0.4);
         std::uint32_t word = 0;
         EXPECT_EQ(GetDataBlock(READ_MEMORY, &word, 1, 0x4000, -1), 1) << "the line is clean again";

@@ -15,6 +15,7 @@
 #include "sim/core/board.h"
 #include "sim/core/session.h"
 #include "support/help_screen.h"
+#include "support/images.h"
 
 namespace {
 
@@ -268,10 +269,10 @@ INSTANTIATE_TEST_SUITE_P(RealWaits, LoopFaultOnRealBoard,
 // Without a terminal: lines from a pipe, plain rows in the log, the end of input as QU.
 class Unattended : public ::testing::Test {
   protected:
-    // Runs quendar on a fresh board with `script` on standard input, all of it there before
-    // the handshake starts (which must leave it alone).
-    e2e::Run session(const std::string& script) {
-        sim = std::make_unique<e2e::Sim>(dir.path(""));
+    // Runs quendar on a fresh board with quendar-sim's `options` and `script` on standard
+    // input, all of it there before the handshake starts (which must leave it alone).
+    e2e::Run session(const std::string& script, const std::vector<std::string>& options = {}) {
+        sim = std::make_unique<e2e::Sim>(dir.path(""), options);
         EXPECT_TRUE(sim->ok()) << sim->error();
         const std::string pipeline =
             "printf '" + script + "' | '" + e2e::quendarPath() + "' -l" + sim->line();
@@ -307,5 +308,70 @@ TEST_F(Unattended, TheEndOfInputAtAnyPromptEndsTheLoopAndRunsNothing) {
         EXPECT_EQ(sim->received().size(), 1u);  // only the status query at start
     }
 }
+
+// A failed command through the programs, its keys and the next command straight behind it in
+// the input: the log tells the failure, nothing of it as done, and the next command's own data.
+struct UnattendedFaultCase {
+    const char* name;
+    const char* fault;   // packet 1 is the status query at start
+    std::string script;  // the image p.bin is in the directory
+    std::vector<std::string> logged, notLogged;
+};
+void PrintTo(const UnattendedFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnattendedFault : public Unattended,
+                        public ::testing::WithParamInterface<UnattendedFaultCase> {};
+
+TEST_P(UnattendedFault, IsLoggedAsAFailureAndTheNextCommandShowsItsOwnData) {
+    const UnattendedFaultCase& c = GetParam();
+    test::writeImage(dir.path("p.bin"), test::burnImage(300), false);
+    std::string script = c.script;
+    for (std::size_t at; (at = script.find("DIR/")) != std::string::npos;)
+        script.replace(at, 4, dir.path(""));
+    const e2e::Run run = session(script, {"--fault", c.fault});
+    EXPECT_EQ(run.status, 0);
+    for (const std::string& text : c.logged)
+        EXPECT_NE(run.out.find(text + "\n"), std::string::npos) << text << "\n" << run.out;
+    for (const std::string& text : c.notLogged)
+        EXPECT_EQ(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+}
+
+const std::string kKnownRow = dataRow("002000", "34 33 32 31", "4321");
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, UnattendedFault,
+    ::testing::Values(
+        // 8 load packets for the five sections (2..9), then the run packet.
+        UnattendedFaultCase{"RunPacketRefused",
+                            "nak@10",
+                            "RU DIR/p.bin\\nkWM 2000 31323334\\nRM 2000 1\\n",
+                            {"          Run - comm error - press any key to continue", kKnownRow},
+                            {"Program started"}},
+        UnattendedFaultCase{
+            "RamTestRefused",
+            "nak@2",
+            "RT 2 809800 4\\nkRT 1 809800 4\\n",
+            {"          Status - comm error - press any key to continue", "     # of Failures: 0"},
+            {"Test Type: 2", "Test Type: 0"}},
+        // 0x1000 to 0x112B is three blocks, packets 2 to 4.
+        UnattendedFaultCase{"StoreLastBlockRefused",
+                            "nak@4",
+                            "SM 1000 112B DIR/s.hex .\\nkWM 2000 31323334\\nRM 2000 1\\n",
+                            {"          Store comm error - press any key to continue", kKnownRow},
+                            {"Store memory complete"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A late answer on the real clock: the next packet goes out before it lands.
+INSTANTIATE_TEST_SUITE_P(RealWaits, UnattendedFault,
+                         ::testing::Values(UnattendedFaultCase{
+                             "ReadAnsweredLate",
+                             "late@3",
+                             "WM 2000 31323334\\nRM 1000 4\\nkRM 2000 1\\n",
+                             {"          Examine - comm error - press any key to continue",
+                              kKnownRow},
+                             {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -69,6 +69,13 @@ class LoopInProcess : public ::testing::Test {
     std::int16_t finish();
     // Every packet the board received, in order.
     std::vector<Received> received() const { return board->received(); }
+    // How many lines and keys were typed so far.
+    std::size_t typed() const { return typed_; }
+    // After finish(): the screen that stood after `inputs` lines and keys, as expectScreen
+    // takes it; empty when the loop ended before it.
+    std::string shownAfter(std::size_t inputs) const {
+        return inputs < term.asked.size() ? term.asked[inputs] : std::string();
+    }
 
     test::TempDir dir;
     OperatorTerminal term;

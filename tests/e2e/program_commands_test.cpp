@@ -12,13 +12,14 @@
 
 #include "loop_in_process.h"
 #include "loop_session.h"
+#include "program_on.h"
 
 namespace {
 
-constexpr std::uint32_t kCodeAddr = 0x401000;  // where the simulated board stores a program
-constexpr std::uint32_t kProgramWords = 300;   // burnt as 3 packets, verified as 3 blocks
-constexpr std::uint32_t kSpoil = 0x00010000;
-
+using e2e::kCodeAddr;
+using e2e::kProgramWords;
+using e2e::ProgramOn;
+using e2e::ramTestScreen;
 using e2e::Screen;
 
 // Rows of a screen: row and text, the text from column 0 with its leading blanks.
@@ -61,39 +62,6 @@ Screen& burntRows(Screen& s) {
         .at(11, 10, "Burn complete");
 }
 
-// The program images in the test's directory, for quendar in tmux (LoopSession) or the loop
-// in-process on the fake clock (LoopInProcess).
-template <class Session>
-class ProgramOn : public Session {
-  protected:
-    void SetUp() override {
-        Session::SetUp();
-        if (this->IsSkipped()) return;
-        image = test::burnImage(kProgramWords);
-        test::writeImage(this->dir.path("p.ser"), image, true);
-        test::writeImage(this->dir.path("p.bin"), image, false);
-    }
-    // A copy of the image as `name` with `n` program words spoiled from word `first` on, and
-    // word `also` as well when given.
-    std::string spoiled(const std::string& name, std::uint32_t first, std::uint32_t n,
-                        std::uint32_t also = kProgramWords) {
-        std::vector<test::Section> copy = image;
-        for (std::uint32_t i = first; i < first + n; ++i) copy[4].words[i] ^= kSpoil;
-        if (also < kProgramWords) copy[4].words[also] ^= kSpoil;
-        test::writeImage(this->dir.path(name), copy, true);
-        return name;
-    }
-    // The listing entry of a spoiled program word i.
-    std::string entry(std::uint32_t i) const {
-        const std::uint32_t w = image[4].words[i];
-        char text[40];
-        std::snprintf(text, sizeof text, "%06X    %08X %08X", unsigned(kCodeAddr + i),
-                      unsigned(w ^ kSpoil), unsigned(w));
-        return text;
-    }
-    std::vector<test::Section> image;
-};
-
 class ProgramCommands : public ProgramOn<e2e::LoopSession> {};
 // What the loop makes of a board's fault, on the fake clock.
 class ProgramInProcess : public ProgramOn<e2e::LoopInProcess> {};
@@ -103,16 +71,6 @@ TEST_F(ProgramCommands, StatusDisplay) {
     type("DS");
     Screen s;
     EXPECT_SCREEN(withRows(s.prompt(), kStatusRows));
-}
-
-// The screen of "RT 1 809800 4" on a board without RAM failures.
-Screen ramTestScreen() {
-    Screen s;
-    s.prompt()
-        .at(5, 5, "RAM Test Results")
-        .at(7, 5, "Test Type: 1  Start Address: 00809800  # Words: 16")
-        .at(8, 5, "# of Failures: 0");
-    return s;
 }
 
 TEST_F(ProgramCommands, RamTestWithFailures) {
@@ -340,9 +298,7 @@ const FaultCase kFaults[] = {
     {"RamTestShort",
      {"--fault", "short@2"},
      "RT 1 809800 4",
-     {{5, "     RAM Test Results"},
-      {7, "     Test Type: 1  Start Address: 00809800  # Words: 16"},  // the half that came
-      {8, "     # of Failures: 0"},
+     {{5, "     RAM Test Results"},  // no count of a result that did not come whole
       {21, "          Status - comm error - press any key to continue"}}},
     {"BurnNakAtTheSecondPacket",
      {"--fault", "nak@3"},
@@ -393,8 +349,7 @@ const FaultCase kFaults[] = {
       {6, "                                  p.bin"},
       {8, "          Section:  5  total packets:     3"},
       {9, "                                sent:     3"},
-      {11, "          Load complete - Program started"},
-      {21, "          Run - comm error - press any key to continue"}}},
+      {21, "          Run - comm error - press any key to continue"}}},  // and no start
     {"RunNoFile",
      {},
      "RU none.bin",
