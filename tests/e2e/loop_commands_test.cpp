@@ -15,6 +15,7 @@
 #include "sim/core/board.h"
 #include "sim/core/session.h"
 #include "support/help_screen.h"
+#include "support/images.h"
 
 namespace {
 
@@ -273,17 +274,31 @@ class Unattended : public ::testing::Test {
     e2e::Run session(const std::string& script) {
         sim = std::make_unique<e2e::Sim>(dir.path(""));
         EXPECT_TRUE(sim->ok()) << sim->error();
-        const std::string pipeline =
-            "printf '" + script + "' | '" + e2e::quendarPath() + "' -l" + sim->line();
+        return again(script);
+    }
+    // Runs quendar with `options` and `script` once more on the same board.
+    e2e::Run again(const std::string& script, const std::string& options = "") {
+        const std::string pipeline = "printf '" + script + "' | '" + e2e::quendarPath() + "' -l" +
+                                     sim->line() + " " + options;
         return e2e::runProgram({"sh", "-c", pipeline}, 30);
+    }
+    // The packet commands the board received, in order.
+    std::vector<int> commands() const {
+        std::vector<int> c;
+        for (const e2e::Received& r : sim->received()) c.push_back(r.command);
+        return c;
     }
     test::TempDir dir;
     std::unique_ptr<e2e::Sim> sim;
 };
 
 TEST_F(Unattended, ALogHoldsTheRowsOfEachCommand) {
-    const e2e::Run run = session("WM 1000 41424344\\nRM 1000 1\\nxx\\nkRM 1000 1\\nQU\\nRM\\n");
-    EXPECT_EQ(run.status, 0);
+    // The invalid command's key wait takes nothing: the next line is the next command.
+    const e2e::Run run = session("WM 1000 41424344\\nRM 1000 1\\nxx\\nRM 1000 1\\nQU\\nRM\\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "quendar: 1 of 5 commands failed; the first, line 3 of standard input: "
+              "\"xx\": Invalid command.\n");
     const std::string row = dataRow("001000", "44 43 42 41", "DCBA");
     const std::size_t first = run.out.find(row + "\n");
     ASSERT_NE(first, std::string::npos) << run.out;
@@ -296,16 +311,71 @@ TEST_F(Unattended, ALogHoldsTheRowsOfEachCommand) {
     EXPECT_EQ(sim->received().size(), 4u);  // the status, WM, two RM; nothing after QU
 }
 
+// At a parameter prompt (or after an invalid command) it is a failure; at the command prompt
+// it ends the run as QU does.
 TEST_F(Unattended, TheEndOfInputAtAnyPromptEndsTheLoopAndRunsNothing) {
     for (const char* script : {"", "RM", "RM 1000", "WM", "WM 1000", "FM", "FM 0", "FM 0 10", "SF",
                                "DT", "DT 1", "DL", "MP", "xx", "HE\\nDL 0\\n"}) {
         SCOPED_TRACE(script);
         const e2e::Run run = session(script);
-        EXPECT_EQ(run.status, 0);
+        const std::string s = script;
+        EXPECT_EQ(run.status, s.empty() || s == "HE\\nDL 0\\n" ? 0 : 1) << run.err;
         EXPECT_NE(run.out.find("          Terminated\n"), std::string::npos) << run.out;
         sim->stop();
         EXPECT_EQ(sim->received().size(), 1u);  // only the status query at start
     }
+}
+
+// A verify that finds a difference fails the run, and every line after it runs as written.
+TEST_F(Unattended, AFailedVerifyInTheMiddleFailsTheRunAndTheRestRunsAsWritten) {
+    std::vector<test::Section> image = test::burnImage(300);
+    test::writeImage(dir.path("p.ser"), image, true);
+    image[4].words[7] ^= 1;
+    test::writeImage(dir.path("q.ser"), image, true);
+    const e2e::Run run = session("BU " + dir.path("p.ser") + "\\nVE " + dir.path("q.ser") +
+                                 "\\nDS\\nRM 1000 1\\nQU\\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "quendar: 1 of 5 commands failed; the first, line 2 of standard input: "
+              "\"VE " +
+                  dir.path("q.ser") + "\": Verify complete: 1 error.\n");
+    EXPECT_EQ(commands(),
+              (std::vector<int>{GET_STATUS, BURN_FIRST, BURN_NEXT, BURN_LAST, GET_STATUS,
+                                READ_MEMORY, READ_MEMORY, READ_MEMORY, GET_STATUS, READ_MEMORY}));
+    EXPECT_NE(run.out.find("          Verify complete: 1 error. Press any key to continue\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Enter Command : DS\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Enter Command : RM 1000 1\n"), std::string::npos) << run.out;
+}
+
+// -n's wait for the operator passes without taking the first command's letter.
+TEST_F(Unattended, TheWaitOfDashNTakesNothing) {
+    ASSERT_EQ(session("").status, 0);  // wakes the board, which stays awake for the next run
+    const e2e::Run run = again("DS\\nQU\\n", "-n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(commands(), (std::vector<int>{GET_STATUS, GET_STATUS, GET_STATUS}));
+    EXPECT_EQ(run.out.rfind("\nPress any key when ready ...\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("Enter Command : DS\n"), std::string::npos) << run.out;
+}
+
+// A bad image in the loop is refused and the loop goes on with the operator's map.
+TEST_F(Unattended, ABadImageIsRefusedAndTheMapStays) {
+    std::vector<test::Section> image = test::burnImage(300);
+    image[4].claimed = 400;
+    test::writeImage(dir.path("cut.ser"), image, true, false);
+    const e2e::Run run =
+        session("MA 900000 9000FF 4 EROM\\nBU " + dir.path("cut.ser") + "\\nML\\nQU\\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "quendar: 1 of 4 commands failed; the first, line 2 of standard input: "
+              "\"BU " +
+                  dir.path("cut.ser") +
+                  "\": Burn refused - nothing burned (Error - unexpected end of file -1 "
+                  ".; ends in section 5: its size promises 400 words, 300 found)\n");
+    EXPECT_EQ(commands(), (std::vector<int>{GET_STATUS}));
+    EXPECT_NE(run.out.find("900000  9000FF     4    EROM"), std::string::npos) << run.out;
 }
 
 }  // namespace
