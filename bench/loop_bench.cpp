@@ -40,6 +40,7 @@ class CountingTerminal : public platform::Terminal {
 
     bool outputIsTerminal() override { return true; }
     bool errorIsTerminal() override { return true; }
+    bool inputIsTerminal() override { return true; }
     bool size(int& rows, int& cols) override {
         rows = platform::kScreenRows;
         cols = platform::kScreenCols;

@@ -6,9 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/stages.sh
 
-# srecord, python3-intelhex and binutils: the hex files are tested against their tools.
-packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev tmux clang-format groff-base
-  man-db srecord python3-intelhex binutils)
+# srecord, python3-intelhex and binutils: the hex files are tested against their tools; git:
+# the format check walks the tracked files.
+packages=(cmake make g++ git libgtest-dev libgmock-dev libbenchmark-dev tmux clang-format
+  groff-base man-db srecord python3-intelhex binutils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -27,29 +27,29 @@ struct Decoded {
     int hi, lo;  // the pair that is not hex text
 };
 
-// Where the image went wrong, when the caller knows: a second line, on standard error.
-void sayWhere(const char* where) {
-    if (where) platform::errPrintf("quendar: %s\n", where);
+// The reader's message for what decoding gave instead of a byte.
+void describe(const Decoded& d, char* message, std::size_t size) {
+    if (d.kind == Decoded::NotHex)
+        std::snprintf(message, size, "Error - not a hex pair: 0x%02X 0x%02X .",
+                      unsigned(d.hi & 0xFF), unsigned(d.lo & 0xFF));
+    else
+        std::snprintf(message, size, "Error - unexpected end of file %d .", EOF);
 }
 
-[[noreturn]] void endOfFile(const char* where = nullptr) {
+// The end of a run the image cannot finish: the reader's message and, when the caller knows
+// them, the file and where in it the image went wrong (a second line, on standard error).
+[[noreturn]] void imageEnds(const char* message, const char* file = nullptr,
+                            const char* where = nullptr) {
     fatalBegin();
-    platform::conPrintf("Error - unexpected end of file %d .\n", EOF);
-    sayWhere(where);
+    platform::conPrintf("%s\n", message);
+    if (file != nullptr) platform::errPrintf("quendar: %s: %s\n", file, where);
     fatalEnd(kReaderStatus, "");
 }
 
-[[noreturn]] void notHexPair(int hi, int lo, const char* where = nullptr) {
-    fatalBegin();
-    platform::conPrintf("Error - not a hex pair: 0x%02X 0x%02X .\n", unsigned(hi & 0xFF),
-                        unsigned(lo & 0xFF));
-    sayWhere(where);
-    fatalEnd(kReaderStatus, "");
-}
-
-[[noreturn]] void badImage(const Decoded& d, const char* where = nullptr) {
-    if (d.kind == Decoded::NotHex) notHexPair(d.hi, d.lo, where);
-    endOfFile(where);
+[[noreturn]] void badImage(const Decoded& d) {
+    char message[sizeof OfpFault::message];
+    describe(d, message, sizeof message);
+    imageEnds(message);
 }
 
 int hexValue(int c) {
@@ -114,13 +114,14 @@ int openRegular(const char* filename) {
 }
 
 // Walks an image as the operation that reads it would, remembering where it stands, so that a
-// short or garbled image is reported with the place it ends.
+// short or garbled image is reported with the place it ends. Each step is false once the
+// image went wrong, with the fault told.
 class ImageWalk {
   public:
-    ImageWalk(std::FILE* f, const char* name) : f_(f), name_(name) {}
+    ImageWalk(std::FILE* f, OfpFault* fault) : f_(f), fault_(fault) {}
 
-    // The next 32-bit field, or the fatal end naming `what` ("the size", "the address").
-    std::uint32_t field(int section, const char* what, bool sectionMayEndHere) {
+    // The next 32-bit field into *value; `what` names it ("the size", "the address").
+    bool field(int section, const char* what, bool sectionMayEndHere, std::uint32_t* value) {
         std::uint8_t b[4];
         for (int i = 0; i < 4; ++i) {
             const Decoded d = decodeByte(f_);
@@ -129,28 +130,31 @@ class ImageWalk {
                 continue;
             }
             if (d.kind == Decoded::End && i == 0 && sectionMayEndHere && section == 1)
-                fail(d, "%s: holds no section, %s", name_, endNote_);
+                return fail(d, "holds no section, %s", endNote_);
             if (d.kind == Decoded::End && i == 0 && sectionMayEndHere)
-                fail(d, "%s: ends after section %d, %s", name_, section - 1, endNote_);
-            fail(d, "%s: %s in %s of section %d", name_, problem(d), what, section);
+                return fail(d, "ends after section %d, %s", section - 1, endNote_);
+            return fail(d, "%s in %s of section %d", problem(d), what, section);
         }
-        return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
-               std::uint32_t(b[3]) << 24;
+        *value = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                 std::uint32_t(b[3]) << 24;
+        return true;
     }
 
     // The data of a section of `size` words.
-    void data(int section, std::uint32_t size) {
+    bool data(int section, std::uint32_t size) {
         for (std::uint32_t w = 0; w < size; ++w) {
             for (int i = 0; i < 4; ++i) {
                 const Decoded d = decodeByte(f_);
                 if (d.kind == Decoded::Byte) continue;
                 if (d.kind == Decoded::End)
-                    fail(d, "%s: ends in section %d: its size promises %lu words, %lu found", name_,
-                         section, static_cast<unsigned long>(size), static_cast<unsigned long>(w));
-                fail(d, "%s: not hex text in word %lu of section %d", name_,
-                     static_cast<unsigned long>(w), section);
+                    return fail(d, "ends in section %d: its size promises %lu words, %lu found",
+                                section, static_cast<unsigned long>(size),
+                                static_cast<unsigned long>(w));
+                return fail(d, "not hex text in word %lu of section %d",
+                            static_cast<unsigned long>(w), section);
             }
         }
+        return true;
     }
 
     void endNote(const char* note) { endNote_ = note; }
@@ -160,19 +164,17 @@ class ImageWalk {
         return d.kind == Decoded::End ? "ends" : "not hex text";
     }
 
-    [[noreturn]] __attribute__((format(printf, 3, 4))) void fail(const Decoded& d, const char* fmt,
-                                                                 ...) {
-        char where[400];
+    __attribute__((format(printf, 3, 4))) bool fail(const Decoded& d, const char* fmt, ...) {
+        describe(d, fault_->message, sizeof fault_->message);
         va_list ap;
         va_start(ap, fmt);
-        std::vsnprintf(where, sizeof where, fmt, ap);
+        std::vsnprintf(fault_->where, sizeof fault_->where, fmt, ap);
         va_end(ap);
-        std::fclose(f_);
-        badImage(d, where);
+        return false;
     }
 
     std::FILE* f_;
-    const char* name_;
+    OfpFault* fault_;
     const char* endNote_ = "";
 };
 
@@ -216,24 +218,34 @@ const char* ofpOpenProblem(const char* filename) {
     }
 }
 
-std::int16_t checkOfpFile(const char* filename, OfpUse use, std::uint32_t* programWords) {
+std::int16_t inspectOfpFile(const char* filename, OfpUse use, std::uint32_t* programWords,
+                            OfpFault* fault) {
     std::FILE* f;
     if (openOfpFile(&f, filename) != 0) return -1;
-    ImageWalk walk(f, filename);
+    ImageWalk walk(f, fault);
     walk.endNote(use == OfpUse::Burn
                      ? "but a program image has five sections, the fifth the program"
                      : "without the zero size that ends a load image");
     std::uint32_t size = 0;
-    for (int section = 1;; ++section) {
-        size = walk.field(section, "the size", true);
-        if (use == OfpUse::Load && std::int32_t(size) <= 0) break;
-        walk.field(section, "the address", false);
-        walk.data(section, size);
+    bool whole = true;
+    for (int section = 1; whole; ++section) {
+        whole = walk.field(section, "the size", true, &size);
+        if (!whole || (use == OfpUse::Load && std::int32_t(size) <= 0)) break;
+        std::uint32_t address = 0;
+        whole = walk.field(section, "the address", false, &address) && walk.data(section, size);
         if (use == OfpUse::Burn && section == OFP_SEG) break;
     }
     std::fclose(f);
+    if (!whole) return -2;
     if (programWords) *programWords = size;
     return 0;
+}
+
+std::int16_t checkOfpFile(const char* filename, OfpUse use, std::uint32_t* programWords) {
+    OfpFault fault;
+    const std::int16_t result = inspectOfpFile(filename, use, programWords, &fault);
+    if (result == -2) imageEnds(fault.message, filename, fault.where);
+    return result;
 }
 
 std::int16_t Get_1_byte(std::FILE* ofp_file, std::uint8_t* outbuf) {

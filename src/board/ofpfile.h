@@ -25,11 +25,21 @@ const char* ofpOpenProblem(const char* filename);
 // section's last word; a load the sections up to a size of 0 or less.
 enum class OfpUse { Burn, Load };
 
+// Why an image cannot be used: the reader's message and where the image goes wrong.
+struct OfpFault {
+    char message[64];  // "Error - unexpected end of file -1 ." or "Error - not a hex pair: ..."
+    char where[400];   // where in the file, without its name: "ends in section 5: ..."
+};
+
 // Reads the whole image as `use` will, decoding every byte and sending nothing, so that a bad
 // image is found before it costs the board anything. 0 = whole, with the program section's size
-// in *programWords for a burn (when not null); -1 = cannot be opened (ofpOpenProblem says why).
-// A short or garbled image ends the program as Get_1_byte does (same message, same status),
-// with a second line on standard error naming the file and where it ends.
+// in *programWords for a burn (when not null); -1 = cannot be opened (ofpOpenProblem says why);
+// -2 = short or garbled, *fault says how and where.
+std::int16_t inspectOfpFile(const char* filename, OfpUse use, std::uint32_t* programWords,
+                            OfpFault* fault);
+// inspectOfpFile for a run that cannot go on without the image: a short or garbled one ends
+// the program as Get_1_byte does (same message, same status), with a second line on standard
+// error naming the file and where it ends. 0 = whole; -1 = cannot be opened.
 std::int16_t checkOfpFile(const char* filename, OfpUse use, std::uint32_t* programWords);
 // Decodes the next byte into *outbuf; returns 0. The end of the file (or, in hex text, a
 // pair that is not hex) ends the program: message, link released, exit status 255.

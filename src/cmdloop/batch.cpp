@@ -71,6 +71,7 @@ void LoopInput::startupBatch(const char* batchFile) {
     std::snprintf(input_data, sizeof input_data, "dummy BA %s", batchFile);
     char first[8];
     getInput("", first, 0);
+    keepLinePlace(LineSource::StartUp);  // the BA line the command line stands for
 }
 
 bool LoopInput::openBatch() {
@@ -79,6 +80,7 @@ bool LoopInput::openBatch() {
         return false;
     if (length >= sizeof batch_filename) batch_filename[0] = '\0';  // a cut name is another file
     fpBatch = batch_filename[0] != '\0' ? openForReading(batch_filename) : nullptr;
+    batchLines = 0;
     if (fpBatch == nullptr) loopMessage(kOpenError);
     return fpBatch != nullptr;
 }
@@ -99,6 +101,7 @@ bool LoopInput::nextBatchLine(char* line, std::size_t size) {
     if (batchCount > 0) {  // the next pass, from the file as it is now
         showBatchCounter();
         fpBatch = openForReading(batch_filename);
+        batchLines = 0;
         if (fpBatch == nullptr) {
             loopMessage(kOpenError);
             clearBlock(kMessageRow, 0, kMessageRow, kLastColumn, kNormal);

@@ -50,6 +50,6 @@ void waitParams(LOOP_STATE& st) {
 }
 
 void pauseParams(LOOP_STATE& st) {
-    loopMessage("Pause...   Press any key to continue");
+    pauseMessage("Pause...   Press any key to continue");
     st.message_type = MSG_NONE;
 }

@@ -1,12 +1,16 @@
 // The loop's frame: its start, the turns of the two phases, and its end.
 #include "cmdloop/cmdloop.h"
 
+#include <cstdio>
+
 #include "cmdloop/commands.h"
 #include "cmdloop/input.h"
 #include "cmdloop/layout.h"
 #include "cmdloop/loopstate.h"
+#include "cmdloop/tally.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 
 namespace {
@@ -17,7 +21,7 @@ void drawHeading(const LOOP_STATE& st) {
 }
 
 // One turn: the command, its parameter phase, the message rows cleared, its operation.
-void turn(LOOP_STATE& st) {
+void turn(LOOP_STATE& st, CommandTally& tally) {
     st.repeat = 0;
     if (st.diagLevel >= 0) {
         waitKey();  // the diagnostic output of the last command stays until a key
@@ -29,6 +33,7 @@ void turn(LOOP_STATE& st) {
         st.done = 1;  // the end of input quits
         return;
     }
+    tally.commandBegins(st.input.linePlace());
     for (char* p = st.comm; *p; ++p) {
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
     }
@@ -36,6 +41,10 @@ void turn(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
     parameterPhase(st);
     if (st.input.endOfInput()) {  // input ended at a parameter prompt: nothing half-answered runs
+        char message[80];
+        std::snprintf(message, sizeof message, "input ended at the prompt \"%s\"",
+                      st.input.endedAtPrompt());
+        tally.commandFailed(message);
         st.done = 1;
         return;
     }
@@ -72,15 +81,19 @@ std::int16_t cmdLoop(LoopInput& input, const char* heading, std::int16_t batch,
     input.resetBatch();
     if (batch == 1) input.startupBatch(batchFile);
 
+    CommandTally tally;
     drawHeading(st);
-    while (!st.done) turn(st);
+    while (!st.done) turn(st, tally);
 
     input.resetBatch();  // a batch that QU or RU ended lets go of its file
     drawHeading(st);
     print("Terminated", kTerminatedRow, kHeadingColumn, kNormal);
     gotoXy(kWorkFirstRow, 0);
     platform::screenRelease();
-    return 0;
+    // A run without an operator tells a script whether every command worked.
+    if (platform::operatorAtKeys()) return 0;
+    tally.report();
+    return tally.failures() > 0 ? 1 : 0;
 }
 
 std::int16_t cmdLoop(const char* heading, std::int16_t batch, const char* batchFile,

@@ -28,6 +28,7 @@ bool LoopInput::readInputLine(const char* display, std::int16_t row) {
     const auto behind = static_cast<std::int16_t>(std::strlen(display));
     gotoXy(row, behind);
     if (batchFileActive && nextBatchLine(input_data, sizeof input_data)) {
+        keepLinePlace(LineSource::Batch);
         print(input_data, row, behind, kNormal);  // the batch line stands where a typed one would
         platform::conFlush();                     // and shows while its command runs
         return true;
@@ -35,8 +36,10 @@ bool LoopInput::readInputLine(const char* display, std::int16_t row) {
     if (!platform::readLine(input_data, sizeof input_data)) {
         input_data[0] = '\0';
         inputEnded = true;
+        endedAt = display;
         return false;
     }
+    keepLinePlace(LineSource::Keyboard);
     // A line that ran past its row was echoed by the terminal over rows the screen model
     // never drew (and a long one scrolled it): draw the whole screen again.
     if (std::strlen(display) + std::strlen(input_data) >= platform::kScreenCols) {
@@ -104,6 +107,26 @@ void LoopInput::takeRestOfLine(char* text) {
 void LoopInput::resetInput() {
     input_data[0] = '\0';
     inputEnded = false;
+    endedAt = "";
+}
+
+void LoopInput::keepLinePlace(LineSource source) {
+    std::strcpy(lineRead, input_data);
+    lineSource = source;
+    if (source == LineSource::Keyboard) ++keyboardLines;
+    if (source == LineSource::Batch) ++batchLines;
+}
+
+LoopInput::LinePlace LoopInput::linePlace() const {
+    switch (lineSource) {
+        case LineSource::Keyboard:
+            return {lineRead, keyboardLines, nullptr};
+        case LineSource::Batch:
+            return {lineRead, batchLines, batch_filename};
+        case LineSource::StartUp:
+            break;
+    }
+    return {lineRead, 0, nullptr};
 }
 
 bool scanDecimal(const char* token, std::int16_t& value) {

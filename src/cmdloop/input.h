@@ -48,6 +48,18 @@ class LoopInput {
 
     // True once a line was asked for and standard input had ended.
     bool endOfInput() const { return inputEnded; }
+    // The prompt that was showing when standard input ended; "" before that.
+    const char* endedAtPrompt() const { return endedAt; }
+
+    // Where the last line taken came from: its text as read, its number in its source, and
+    // the batch file's name (nullptr: standard input). Number 0 is the start-up batch's line.
+    struct LinePlace {
+        const char* text;
+        unsigned number;
+        const char* batch;
+    };
+    // The place of the line the last token was taken from.
+    LinePlace linePlace() const;
     // Drops what is left of the current line.
     void dropInputLine() { input_data[0] = '\0'; }
     // Takes the rest of the current line, blanks and all, into `text` (kInputLineSize bytes).
@@ -74,12 +86,17 @@ class LoopInput {
     char input_data[kInputLineSize] = {};
     // Standard input has ended.
     bool inputEnded = false;
+    // The prompt showing when it ended.
+    const char* endedAt = "";
     std::FILE* fpBatch = nullptr;              // the open batch file; nullptr when none is open
     std::int16_t batchFileActive = 0;          // 1 while input lines come from the batch
     std::int16_t batchCount = 0;               // passes still to run, the current one included
     char batch_filename[kBatchNameSize] = {};  // reopened by name for every further pass
 
   private:
+    enum class LineSource { StartUp, Keyboard, Batch };
+    // input_data was just read from `source`: its place is kept.
+    void keepLinePlace(LineSource source);
     // Shows the prompt on its row and reads the next line into input_data, from the batch
     // while one runs, else from the keyboard; false at the end of the keyboard's input.
     bool readInputLine(const char* display, std::int16_t row);
@@ -95,6 +112,11 @@ class LoopInput {
     bool nextBatchLine(char* line, std::size_t size);
     // Closes fpBatch when it is open.
     void closeBatchFile();
+
+    char lineRead[kInputLineSize] = {};           // the last line as it was read
+    unsigned keyboardLines = 0;                   // lines read from standard input
+    unsigned batchLines = 0;                      // lines read in the batch's current pass
+    LineSource lineSource = LineSource::StartUp;  // where lineRead came from
 };
 
 // "%d" of a token, kept to 16 bits; false (value unchanged) when it does not begin with a

@@ -1,13 +1,16 @@
 #include "cmdloop/messages.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "cmdloop/layout.h"
+#include "cmdloop/tally.h"
 #include "frame/screenio.h"
 
 namespace {
 
 constexpr std::int16_t kNoteRow = 23;
+constexpr char kContinue[] = " Press any key to continue";
 
 void dismiss(const char* note) {
     if (note != nullptr) print(note, kNoteRow, kResultColumn, kReverse);
@@ -15,9 +18,29 @@ void dismiss(const char* note) {
     clearMessageRows();
 }
 
+// `text` from `row`, `column` on; what does not fit the row goes on the next one, broken at
+// the last blank that fits (or at the edge when there is none).
+void printBroken(const char* text, std::int16_t row, std::int16_t column) {
+    const std::size_t room = static_cast<std::size_t>(kLastColumn + 1 - column);
+    const std::size_t length = std::strlen(text);
+    if (length <= room || row == kLastRow) {
+        print(text, row, column, kReverse);
+        return;
+    }
+    std::size_t cut = room;
+    while (cut > 0 && text[cut] != ' ') --cut;
+    if (cut == 0) cut = room;
+    char first[platform::kScreenCols + 1];
+    std::snprintf(first, sizeof first, "%.*s", static_cast<int>(cut), text);
+    print(first, row, column, kReverse);
+    print(text + cut + (text[cut] == ' ' ? 1 : 0), static_cast<std::int16_t>(row + 1), column,
+          kReverse);
+}
+
 }  // namespace
 
 void operationMessage(const char* text, const char* note) {
+    noteFailure(text, note);
     print(text, kMessageRow, kResultColumn, kReverse);
     dismiss(note);
 }
@@ -28,14 +51,42 @@ void completionMessage(const char* text, const char* note) {
     dismiss(note);
 }
 
+std::int16_t verdictMessage(const char* text, bool failed) {
+    if (failed) noteFailure(text);
+    print(text, kMessageRow, kResultColumn, kReverse);
+    const auto column = static_cast<std::int16_t>(kResultColumn + std::strlen(text));
+    print(kContinue, kMessageRow, column, kReverse);
+    dismiss(nullptr);
+    return column;
+}
+
+void refusalMessage(const char* text, const char* reason, const char* where) {
+    char detail[512];
+    if (where != nullptr)
+        std::snprintf(detail, sizeof detail, "%s; %s", reason, where);
+    else
+        std::snprintf(detail, sizeof detail, "%s", reason);
+    noteFailure(text, detail);
+    print(text, kMessageRow, kResultColumn, kReverse);
+    print(reason, kMessageRow + 1, kResultColumn, kReverse);
+    if (where != nullptr) printBroken(where, kNoteRow, kResultColumn);
+    dismiss(nullptr);
+}
+
 void commandMessage(const char* text) {
+    noteFailure(text);
     print(text, kMessageRow, kLoopMessageColumn, kReverse);
-    print(" Press any key to continue", kMessageRow,
-          static_cast<std::int16_t>(kLoopMessageColumn + std::strlen(text)), kReverse);
+    print(kContinue, kMessageRow, static_cast<std::int16_t>(kLoopMessageColumn + std::strlen(text)),
+          kReverse);
     dismiss(nullptr);
 }
 
 void loopMessage(const char* text) {
+    noteFailure(text);
+    pauseMessage(text);
+}
+
+void pauseMessage(const char* text) {
     print(text, kMessageRow, kLoopMessageColumn, kReverse);
     waitKey();
 }

@@ -1,17 +1,29 @@
 // The messages of the loop, its commands and their operations on the message rows (21..24),
-// each dismissed by a key.
+// each dismissed by a key. A failure's message also tells the run's tally (tally.h) that the
+// command failed; a completion's, a verdict that passed and a pause's do not.
 #pragma once
 
-// An operation's result or failure on row 21 from column 10, reverse; `note`, when given,
-// stands on row 23 (why a file failed, what was passed over). The rows are cleared after the
-// key.
+#include <cstdint>
+
+// An operation's failure on row 21 from column 10, reverse; `note`, when given, stands on
+// row 23 (why a file failed, what was passed over). The rows are cleared after the key.
 void operationMessage(const char* text, const char* note = nullptr);
 // An operation's completion: `text` on row 21 from column 10 in normal text, the key prompt
 // on row 22 from column 30, reverse; `note` as above. The rows are cleared after the key.
 void completionMessage(const char* text, const char* note = nullptr);
-// A command's own message on row 21 from column 20, reverse, with " Press any key to
+// An operation's verdict on row 21 from column 10, reverse, with " Press any key to continue"
+// right behind it; a failure when `failed`. Returns the prompt's column; the rows are
+// cleared after the key.
+std::int16_t verdictMessage(const char* text, bool failed);
+// An operation refused before it touched the board: `text` on row 21 and `reason` on row 22
+// from column 10, reverse; `where`, when given, from row 23 on (broken at a blank onto row 24
+// when it is longer than a row). The rows are cleared after the key.
+void refusalMessage(const char* text, const char* reason, const char* where = nullptr);
+// A command's own failure on row 21 from column 20, reverse, with " Press any key to
 // continue" behind it. The rows are cleared after the key.
 void commandMessage(const char* text);
-// The loop's own message, its key prompt included, on row 21 from column 20, reverse; the
+// The loop's own failure, its key prompt included, on row 21 from column 20, reverse; the
 // rows stay until the loop clears them after the parameter phase.
 void loopMessage(const char* text);
+// PA's pause: as loopMessage, but no failure.
+void pauseMessage(const char* text);

@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "board/ofpfile.h"
 #include "board/packet.h"
@@ -16,8 +15,6 @@
 #include "platform/console.h"
 
 namespace {
-
-constexpr char kContinue[] = " Press any key to continue";
 
 constexpr char kInvalidDataBox[] =
     "\n************************************************"
@@ -53,6 +50,17 @@ void showQueryResult(const LOOP_STATE& st, bool good, Display display) {
     if (st.diagLevel >= 0) waitKey();
     display();
     if (!good) operationMessage("Status - comm error - press any key to continue");
+}
+
+// The image of RU, BU or VE read whole before the board is touched. 0 = whole; -1 = it
+// cannot be opened (the operation says so in its own words); -2 = short or garbled: refused
+// with `refusal`, the reader's message and where the image goes wrong.
+std::int16_t inspectImage(const LOOP_STATE& st, OfpUse use, const char* refusal,
+                          std::uint32_t* words) {
+    OfpFault fault;
+    const std::int16_t result = inspectOfpFile(st.fileName, use, words, &fault);
+    if (result == -2) refusalMessage(refusal, fault.message, fault.where);
+    return result;
 }
 
 void setSinglePacket(LOOP_STATE& st, std::int16_t command, float commWait) {
@@ -115,6 +123,9 @@ void showStatusParams(LOOP_STATE& st) {
 
 void runProgramOperation(LOOP_STATE& st) {
     showTransferTitle("Run program in RAM", 32, st.fileName);
+    if (inspectImage(st, OfpUse::Load, "Run refused - nothing loaded - press any key to continue",
+                     nullptr) == -2)
+        return;
     const std::int16_t result = loadRamAndRunOfp(st.fileName, 0, st.diagLevel);
     if (result > 0) {
         operationMessage("Run - comm error - press any key to continue");
@@ -128,16 +139,19 @@ void runProgramOperation(LOOP_STATE& st) {
     }
 }
 
-// A program larger than the board's program area is refused before any packet. The record
-// is the board's only when it answered a status query (width 0: it never did).
+// A short or garbled image, or a program larger than the board's program area, is refused
+// before any packet. The record is the board's only when it answered a status query (width
+// 0: it never did).
 bool programRefused(const LOOP_STATE& st) {
+    constexpr char kRefused[] = "Burn refused - nothing burned - press any key to continue";
     std::uint32_t words = 0;
-    if (checkOfpFile(st.fileName, OfpUse::Burn, &words) != 0) return false;  // burnOfp says it
+    const std::int16_t image = inspectImage(st, OfpUse::Burn, kRefused, &words);
+    if (image != 0) return image == -2;  // a file that cannot be opened: burnOfp says it
     if (st.status->width == 0 || programFits(words, st.status)) return false;
-    printFormatted(kMessageRow + 1, kResultColumn, kReverse,
-                   "The program is %lu words, the program area holds %ld",
-                   static_cast<unsigned long>(words), long(st.status->promAvail));
-    operationMessage("Burn refused - nothing burned - press any key to continue");
+    char reason[platform::kScreenCols + 1];
+    std::snprintf(reason, sizeof reason, "The program is %lu words, the program area holds %ld",
+                  static_cast<unsigned long>(words), long(st.status->promAvail));
+    refusalMessage(kRefused, reason);
     return true;
 }
 
@@ -151,7 +165,12 @@ void burnProgramOperation(LOOP_STATE& st) {
 
 void verifyProgramOperation(LOOP_STATE& st) {
     showTransferTitle("Verify in Progress", 32, st.fileName);
+    if (inspectImage(st, OfpUse::Burn,
+                     "Verify refused - nothing compared - press any key to continue",
+                     nullptr) == -2)
+        return;
     const char* message;
+    bool failed = true;
     if (!GetStatus(st.status, sizeof *st.status, st.diagLevel)) {
         message = "Status error.";
     } else if (st.status->active == -1) {
@@ -168,14 +187,10 @@ void verifyProgramOperation(LOOP_STATE& st) {
                 result == 1 ? "Verify complete: %d error." : "Verify complete: %d errors.",
                 int(result));
             message = st.pbuffer;
+            failed = result != 0;
         }
     }
-    print(message, kMessageRow, kResultColumn, kReverse);
-    // The prompt follows the message directly.
-    st.printColumn = std::uint16_t(kResultColumn + std::strlen(message));
-    print(kContinue, kMessageRow, std::int16_t(st.printColumn), kReverse);
-    waitKey();
-    clearMessageRows();
+    st.printColumn = std::uint16_t(verdictMessage(message, failed));
 }
 
 void showStatusOperation(LOOP_STATE& st) {

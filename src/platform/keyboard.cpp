@@ -6,10 +6,14 @@
 
 namespace platform {
 
+bool operatorAtKeys() {
+    return terminal().inputIsTerminal();
+}
+
 bool keyWaiting() {
     screenRefresh();
     screenFlush(false);
-    return terminal().keyWaiting();
+    return !operatorAtKeys() || terminal().keyWaiting();
 }
 
 int keyFd() {
@@ -20,7 +24,8 @@ int keyFd() {
 
 Key readKey() {
     screenRefresh();
-    screenFlush(true);
+    screenFlush(true);  // the screen stands in a log as it was at the wait, also when it passes
+    if (!operatorAtKeys()) return Key{kNoOperatorKey, false};
     return terminal().readKey();
 }
 

@@ -8,18 +8,26 @@ namespace platform {
 
 inline constexpr int kEscKey = 0x1B;
 
+inline constexpr int kNoOperatorKey = -2;
+
 struct Key {
-    int code;       // the character, or the extended key's code; -1 at end of input
+    int code;       // the character, or the extended key's code; -1 at end of input;
+                    // kNoOperatorKey for a wait that passed with no one at the keyboard
     bool extended;  // an escape sequence or other non-character key, consumed whole
 };
 
-// True when readKey() would return at once (a key, or the end of input, is waiting).
+// True when keys come from someone at a terminal; false when standard input is a pipe or a
+// file, whose bytes are the lines of an unattended run and never answer a key wait.
+bool operatorAtKeys();
+// True when readKey() would return at once (a key, or the end of input, is waiting; always
+// without an operator).
 bool keyWaiting();
 // The descriptor keys arrive on, switched to key mode, for a poll() that also watches other
 // descriptors; -1 when keys come from no descriptor (poll() then skips the entry). Ask
 // keyWaiting() before such a poll: input already read ahead is not seen by poll().
 int keyFd();
 // Waits (sleeping, never spinning) for one key; end of input counts as a key with code -1.
+// Without an operator the wait passes at once, consuming nothing: code kNoOperatorKey.
 Key readKey();
 // Reads one command line in canonical mode with echo and the terminal's line editing into
 // `buf` (cut to size-1 characters, no line feed kept); false at end of input.

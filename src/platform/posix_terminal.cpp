@@ -97,6 +97,10 @@ bool PosixTerminal::errorIsTerminal() {
     return isatty(err_) == 1;
 }
 
+bool PosixTerminal::inputIsTerminal() {
+    return isatty(in_) == 1;
+}
+
 bool PosixTerminal::size(int& rows, int& cols) {
     winsize ws{};
     // A serial console or a bare pseudo-terminal knows no size: 0 rows, 0 columns.

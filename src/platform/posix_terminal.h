@@ -16,6 +16,7 @@ class PosixTerminal : public Terminal {
     // canonical mode with echo; Ctrl-C raises the interrupt in both.
     bool outputIsTerminal() override;
     bool errorIsTerminal() override;
+    bool inputIsTerminal() override;
     bool size(int& rows, int& cols) override;
     void write(int fd, const char* data, std::size_t n) override;
     bool keyWaiting() override;

@@ -15,6 +15,8 @@ class Terminal {
     virtual bool outputIsTerminal() = 0;
     // True when standard error shows on that same screen.
     virtual bool errorIsTerminal() = 0;
+    // True when keys and lines come from a terminal, where someone can press a key.
+    virtual bool inputIsTerminal() = 0;
     // The terminal's size in cells; false when standard output is not a terminal or its size
     // is not known.
     virtual bool size(int& rows, int& cols) = 0;

@@ -452,6 +452,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramArea,
                                            ProgramAreaCase{"RecordNeverRead", 0, 299, false}),
                          byName);
 
+// --- A short or garbled image: refused before the board is touched, and the loop goes on ---
+
+struct BadImageCase {
+    const char* name;
+    const char* command;
+    const char* refusal;
+    bool garbled;  // not hex text in the first word, else a program section cut short
+};
+using BadImage = ProgCase<BadImageCase>;
+
+TEST_P(BadImage, IsRefusedWithWhereItGoesWrongAndTheMapStays) {
+    const BadImageCase& c = GetParam();
+    const std::string file = dir.path("bad.ser");
+    if (c.garbled) {
+        test::writeText(file, "0100000000100000zz");
+    } else {
+        program[4].claimed = kWords + 10;
+        test::writeImage(file, program, true, false);
+    }
+    addBlock(0x1000, 0x1FFF, 4);
+    run({std::string(c.command) + " " + file, kKey, "ML"});
+    EXPECT_TRUE(link.sent.empty());
+    ASSERT_EQ(term.atKey.size(), 1u);
+    const Screen& s = term.atKey[0];
+    EXPECT_EQ(s[21], at(10, c.refusal));
+    EXPECT_EQ(s[22], at(10, c.garbled ? "Error - not a hex pair: 0x7A 0x7A ."
+                                      : "Error - unexpected end of file -1 ."));
+    EXPECT_EQ(s[23],
+              at(10, c.garbled ? "not hex text in word 0 of section 1"
+                               : "ends in section 5: its size promises 310 words, 300 found"));
+    EXPECT_EQ(term.reverseAtKey[0][22], reverseRun(10, 35));
+    // The loop went on to ML, with the operator's map as it was.
+    ASSERT_EQ(term.atLine.size(), 3u);
+    EXPECT_EQ(beforeLine(2)[7].substr(0, 27), "001000  001FFF     4    RAM");
+    EXPECT_EQ(beforeLine(2)[21], "");
+}
+
+const char kBurnRefused[] = "Burn refused - nothing burned - press any key to continue";
+const char kRunRefused[] = "Run refused - nothing loaded - press any key to continue";
+const char kVerifyRefused[] = "Verify refused - nothing compared - press any key to continue";
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadImage,
+                         ::testing::Values(BadImageCase{"BurnShort", "BU", kBurnRefused, false},
+                                           BadImageCase{"BurnGarbled", "BU", kBurnRefused, true},
+                                           BadImageCase{"RunShort", "RU", kRunRefused, false},
+                                           BadImageCase{"RunGarbled", "RU", kRunRefused, true},
+                                           BadImageCase{"VerifyShort", "VE", kVerifyRefused, false},
+                                           BadImageCase{"VerifyGarbled", "VE", kVerifyRefused,
+                                                        true}),
+                         byName);
+
+// A place in the file too long for one row goes on in the next.
+TEST_F(ProgCmds, ABadImagesPlaceLongerThanARowGoesOnTheNext) {
+    const std::string file = dir.path("three.ser");
+    program.resize(3);
+    test::writeImage(file, program, true, false);
+    run({"BU " + file, kKey});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][23],
+              at(10, "ends after section 3, but a program image has five sections, the fifth"));
+    EXPECT_EQ(term.atKey[0][24], at(10, "the program"));
+}
+
 // --- RU ---
 
 struct RunCase {

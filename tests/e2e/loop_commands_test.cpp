@@ -274,17 +274,31 @@ class Unattended : public ::testing::Test {
     e2e::Run session(const std::string& script, const std::vector<std::string>& options = {}) {
         sim = std::make_unique<e2e::Sim>(dir.path(""), options);
         EXPECT_TRUE(sim->ok()) << sim->error();
-        const std::string pipeline =
-            "printf '" + script + "' | '" + e2e::quendarPath() + "' -l" + sim->line();
+        return again(script);
+    }
+    // Runs quendar with `options` and `script` once more on the same board.
+    e2e::Run again(const std::string& script, const std::string& options = "") {
+        const std::string pipeline = "printf '" + script + "' | '" + e2e::quendarPath() + "' -l" +
+                                     sim->line() + " " + options;
         return e2e::runProgram({"sh", "-c", pipeline}, 30);
+    }
+    // The packet commands the board received, in order.
+    std::vector<int> commands() const {
+        std::vector<int> c;
+        for (const e2e::Received& r : sim->received()) c.push_back(r.command);
+        return c;
     }
     test::TempDir dir;
     std::unique_ptr<e2e::Sim> sim;
 };
 
 TEST_F(Unattended, ALogHoldsTheRowsOfEachCommand) {
-    const e2e::Run run = session("WM 1000 41424344\\nRM 1000 1\\nxx\\nkRM 1000 1\\nQU\\nRM\\n");
-    EXPECT_EQ(run.status, 0);
+    // The invalid command's key wait takes nothing: the next line is the next command.
+    const e2e::Run run = session("WM 1000 41424344\\nRM 1000 1\\nxx\\nRM 1000 1\\nQU\\nRM\\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "quendar: 1 of 5 commands failed; the first, line 3 of standard input: "
+              "\"xx\": Invalid command.\n");
     const std::string row = dataRow("001000", "44 43 42 41", "DCBA");
     const std::size_t first = run.out.find(row + "\n");
     ASSERT_NE(first, std::string::npos) << run.out;
@@ -297,20 +311,23 @@ TEST_F(Unattended, ALogHoldsTheRowsOfEachCommand) {
     EXPECT_EQ(sim->received().size(), 4u);  // the status, WM, two RM; nothing after QU
 }
 
+// At a parameter prompt (or after an invalid command) it is a failure; at the command prompt
+// it ends the run as QU does.
 TEST_F(Unattended, TheEndOfInputAtAnyPromptEndsTheLoopAndRunsNothing) {
     for (const char* script : {"", "RM", "RM 1000", "WM", "WM 1000", "FM", "FM 0", "FM 0 10", "SF",
                                "DT", "DT 1", "DL", "MP", "xx", "HE\\nDL 0\\n"}) {
         SCOPED_TRACE(script);
         const e2e::Run run = session(script);
-        EXPECT_EQ(run.status, 0);
+        const std::string s = script;
+        EXPECT_EQ(run.status, s.empty() || s == "HE\\nDL 0\\n" ? 0 : 1) << run.err;
         EXPECT_NE(run.out.find("          Terminated\n"), std::string::npos) << run.out;
         sim->stop();
         EXPECT_EQ(sim->received().size(), 1u);  // only the status query at start
     }
 }
 
-// A failed command through the programs, its keys and the next command straight behind it in
-// the input: the log tells the failure, nothing of it as done, and the next command's own data.
+// A failed command through the programs and the next command straight behind it in the input:
+// the log tells the failure, nothing of it as done, and the next command's own data.
 struct UnattendedFaultCase {
     const char* name;
     const char* fault;   // packet 1 is the status query at start
@@ -331,7 +348,7 @@ TEST_P(UnattendedFault, IsLoggedAsAFailureAndTheNextCommandShowsItsOwnData) {
     for (std::size_t at; (at = script.find("DIR/")) != std::string::npos;)
         script.replace(at, 4, dir.path(""));
     const e2e::Run run = session(script, {"--fault", c.fault});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1) << "the failure makes the run's status";
     for (const std::string& text : c.logged)
         EXPECT_NE(run.out.find(text + "\n"), std::string::npos) << text << "\n" << run.out;
     for (const std::string& text : c.notLogged)
@@ -346,19 +363,19 @@ INSTANTIATE_TEST_SUITE_P(
         // 8 load packets for the five sections (2..9), then the run packet.
         UnattendedFaultCase{"RunPacketRefused",
                             "nak@10",
-                            "RU DIR/p.bin\\nkWM 2000 31323334\\nRM 2000 1\\n",
+                            "RU DIR/p.bin\\nWM 2000 31323334\\nRM 2000 1\\n",
                             {"          Run - comm error - press any key to continue", kKnownRow},
                             {"Program started"}},
         UnattendedFaultCase{
             "RamTestRefused",
             "nak@2",
-            "RT 2 809800 4\\nkRT 1 809800 4\\n",
+            "RT 2 809800 4\\nRT 1 809800 4\\n",
             {"          Status - comm error - press any key to continue", "     # of Failures: 0"},
             {"Test Type: 2", "Test Type: 0"}},
         // 0x1000 to 0x112B is three blocks, packets 2 to 4.
         UnattendedFaultCase{"StoreLastBlockRefused",
                             "nak@4",
-                            "SM 1000 112B DIR/s.hex .\\nkWM 2000 31323334\\nRM 2000 1\\n",
+                            "SM 1000 112B DIR/s.hex .\\nWM 2000 31323334\\nRM 2000 1\\n",
                             {"          Store comm error - press any key to continue", kKnownRow},
                             {"Store memory complete"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -368,10 +385,61 @@ INSTANTIATE_TEST_SUITE_P(RealWaits, UnattendedFault,
                          ::testing::Values(UnattendedFaultCase{
                              "ReadAnsweredLate",
                              "late@3",
-                             "WM 2000 31323334\\nRM 1000 4\\nkRM 2000 1\\n",
+                             "WM 2000 31323334\\nRM 1000 4\\nRM 2000 1\\n",
                              {"          Examine - comm error - press any key to continue",
                               kKnownRow},
                              {}}),
                          [](const auto& info) { return std::string(info.param.name); });
+// A verify that finds a difference fails the run, and every line after it runs as written.
+TEST_F(Unattended, AFailedVerifyInTheMiddleFailsTheRunAndTheRestRunsAsWritten) {
+    std::vector<test::Section> image = test::burnImage(300);
+    test::writeImage(dir.path("p.ser"), image, true);
+    image[4].words[7] ^= 1;
+    test::writeImage(dir.path("q.ser"), image, true);
+    const e2e::Run run = session("BU " + dir.path("p.ser") + "\\nVE " + dir.path("q.ser") +
+                                 "\\nDS\\nRM 1000 1\\nQU\\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "quendar: 1 of 5 commands failed; the first, line 2 of standard input: "
+              "\"VE " +
+                  dir.path("q.ser") + "\": Verify complete: 1 error.\n");
+    EXPECT_EQ(commands(),
+              (std::vector<int>{GET_STATUS, BURN_FIRST, BURN_NEXT, BURN_LAST, GET_STATUS,
+                                READ_MEMORY, READ_MEMORY, READ_MEMORY, GET_STATUS, READ_MEMORY}));
+    EXPECT_NE(run.out.find("          Verify complete: 1 error. Press any key to continue\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Enter Command : DS\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Enter Command : RM 1000 1\n"), std::string::npos) << run.out;
+}
+
+// -n's wait for the operator passes without taking the first command's letter.
+TEST_F(Unattended, TheWaitOfDashNTakesNothing) {
+    ASSERT_EQ(session("").status, 0);  // wakes the board, which stays awake for the next run
+    const e2e::Run run = again("DS\\nQU\\n", "-n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(commands(), (std::vector<int>{GET_STATUS, GET_STATUS, GET_STATUS}));
+    EXPECT_EQ(run.out.rfind("\nPress any key when ready ...\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("Enter Command : DS\n"), std::string::npos) << run.out;
+}
+
+// A bad image in the loop is refused and the loop goes on with the operator's map.
+TEST_F(Unattended, ABadImageIsRefusedAndTheMapStays) {
+    std::vector<test::Section> image = test::burnImage(300);
+    image[4].claimed = 400;
+    test::writeImage(dir.path("cut.ser"), image, true, false);
+    const e2e::Run run =
+        session("MA 900000 9000FF 4 EROM\\nBU " + dir.path("cut.ser") + "\\nML\\nQU\\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "quendar: 1 of 4 commands failed; the first, line 2 of standard input: "
+              "\"BU " +
+                  dir.path("cut.ser") +
+                  "\": Burn refused - nothing burned (Error - unexpected end of file -1 "
+                  ".; ends in section 5: its size promises 400 words, 300 found)\n");
+    EXPECT_EQ(commands(), (std::vector<int>{GET_STATUS}));
+    EXPECT_NE(run.out.find("900000  9000FF     4    EROM"), std::string::npos) << run.out;
+}
 
 }  // namespace

@@ -62,12 +62,15 @@ class FakeTerminal : public platform::Terminal {
         rows_ = rows;
         cols_ = cols;
     }
+    // Keys and lines as from a pipe or a file, with no one at the keyboard: key waits pass.
+    void setInputFromFile() { inputTty_ = false; }
     // How often restore() was called.
     int restores() const { return restores_; }
 
     // The Terminal side, as the screen model and the keyboard use it.
     bool outputIsTerminal() override { return tty_; }
     bool errorIsTerminal() override { return tty_; }
+    bool inputIsTerminal() override { return inputTty_; }
     bool size(int& rows, int& cols) override;
     void write(int fd, const char* data, std::size_t n) override;
     bool keyWaiting() override;
@@ -91,6 +94,7 @@ class FakeTerminal : public platform::Terminal {
     const Item* ready() const;
 
     bool tty_;
+    bool inputTty_ = true;  // scripted keys stand for an operator's unless told otherwise
     int rows_ = platform::kScreenRows;
     int cols_ = platform::kScreenCols;
     std::deque<Item> script_;
