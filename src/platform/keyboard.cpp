@@ -24,6 +24,11 @@ Key readKey() {
     return terminal().readKey();
 }
 
+bool typingOnTerminal() {
+    Terminal& t = terminal();
+    return t.inputIsTerminal() && t.outputIsTerminal();
+}
+
 bool readLine(char* buf, std::size_t size) {
     screenRefresh();
     screenFlush(true);

@@ -30,6 +30,8 @@ class Terminal {
     virtual bool readLine(char* buf, std::size_t size) = 0;
     // True when the device itself echoed the line that readLine returned.
     virtual bool echoesLines() = 0;
+    // True when keys and lines come from a terminal (an operator typing), not a file or pipe.
+    virtual bool inputIsTerminal() = 0;
     // Puts the device modes back as they were found; async-signal-safe and idempotent.
     virtual void restore() = 0;
     // Gives the device back while the program is stopped (its modes as found); async-signal-safe.

@@ -62,6 +62,9 @@ class FakeTerminal : public platform::Terminal {
         rows_ = rows;
         cols_ = cols;
     }
+    // Keys come from a terminal (an operator typing): the loop edits its lines key by key
+    // when output counts as a terminal too.
+    void setTyping(bool typing) { typing_ = typing; }
     // How often restore() was called.
     int restores() const { return restores_; }
 
@@ -75,6 +78,7 @@ class FakeTerminal : public platform::Terminal {
     platform::Key readKey() override;
     bool readLine(char* buf, std::size_t size) override;
     bool echoesLines() override { return false; }
+    bool inputIsTerminal() override { return typing_; }
     void restore() override { ++restores_; }
     void suspend() override {}
     void resume() override {}
@@ -91,6 +95,7 @@ class FakeTerminal : public platform::Terminal {
     const Item* ready() const;
 
     bool tty_;
+    bool typing_ = false;
     int rows_ = platform::kScreenRows;
     int cols_ = platform::kScreenCols;
     std::deque<Item> script_;
