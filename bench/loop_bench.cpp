@@ -52,6 +52,7 @@ class CountingTerminal : public platform::Terminal {
     platform::Key readKey() override { return {-1, false}; }
     bool readLine(char* /*buf*/, std::size_t /*size*/) override { return false; }
     bool echoesLines() override { return false; }
+    bool editsLines() override { return false; }
     void restore() override {}
     void suspend() override {}
     void resume() override {}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cmdloop/layout.h"
+#include "cmdloop/lineedit.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -33,6 +34,7 @@ bool LoopInput::readInputLine(const char* display, std::int16_t row) {
         platform::conFlush();                     // and shows while its command runs
         return true;
     }
+    if (platform::typingOnTerminal()) return editInputLine(display, row);
     if (!platform::readLine(input_data, sizeof input_data)) {
         input_data[0] = '\0';
         inputEnded = true;
@@ -46,6 +48,26 @@ bool LoopInput::readInputLine(const char* display, std::int16_t row) {
         platform::screenChanged();
         platform::screenRefresh();
     }
+    return true;
+}
+
+bool LoopInput::editInputLine(const char* display, std::int16_t row) {
+    const bool commandPrompt = row == kCommandRow;
+    if (commandPrompt && !historyOpened_) {  // a piped run never touches the file
+        history_.open(History::standardPath());
+        historyOpened_ = true;
+    }
+    const Completer completer(display, commandPrompt);
+    LineEditor editor(row, static_cast<std::int16_t>(std::strlen(display)), sizeof input_data - 1,
+                      commandPrompt ? &history_.lines() : nullptr, &completer);
+    std::string line;
+    if (!editor.read(line)) {
+        input_data[0] = '\0';
+        inputEnded = true;
+        return false;
+    }
+    std::memcpy(input_data, line.c_str(), line.size() + 1);
+    if (commandPrompt) history_.add(line);
     return true;
 }
 

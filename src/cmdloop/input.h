@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cmdloop/history.h"
 #include "frame/args.h"
 
 inline constexpr std::size_t kInputLineSize = 100;
@@ -100,6 +101,10 @@ class LoopInput {
     // Shows the prompt on its row and reads the next line into input_data, from the batch
     // while one runs, else from the keyboard; false at the end of the keyboard's input.
     bool readInputLine(const char* display, std::int16_t row);
+    // The keyboard's line typed on a terminal, through the line editor behind the prompt
+    // `display` on `row`; the command prompt's lines are walked and kept in the history.
+    // False at the end of input.
+    bool editInputLine(const char* display, std::int16_t row);
     // Takes the first token off input_data, with the one blank that ends it, into answer (cut
     // to size); returns the token's length.
     std::size_t takeToken(char* answer, std::size_t size);
@@ -117,6 +122,8 @@ class LoopInput {
     unsigned keyboardLines = 0;                   // lines read from standard input
     unsigned batchLines = 0;                      // lines read in the batch's current pass
     LineSource lineSource = LineSource::StartUp;  // where lineRead came from
+    History history_;  // the command prompt's lines, opened at its first typed line
+    bool historyOpened_ = false;
 };
 
 // "%d" of a token, kept to 16 bits; false (value unchanged) when it does not begin with a

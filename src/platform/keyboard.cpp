@@ -29,6 +29,10 @@ Key readKey() {
     return terminal().readKey();
 }
 
+bool typingOnTerminal() {
+    return terminal().editsLines();
+}
+
 bool readLine(char* buf, std::size_t size) {
     screenRefresh();
     screenFlush(true);

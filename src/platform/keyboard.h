@@ -10,6 +10,24 @@ inline constexpr int kEscKey = 0x1B;
 
 inline constexpr int kNoOperatorKey = -2;
 
+// PC keyboard codes of the extended keys a terminal sends as sequences; an unknown one is 0.
+enum ExtendedKey : int {
+    kHome = 71,
+    kUp = 72,
+    kPgUp = 73,
+    kLeft = 75,
+    kRight = 77,
+    kEnd = 79,
+    kDown = 80,
+    kPgDn = 81,
+    kIns = 82,
+    kDel = 83,
+    kF1 = 59,
+    kF6 = 64,
+    kF11 = 133,
+    kF12 = 134,
+};
+
 struct Key {
     int code;       // the character, or the extended key's code; -1 at end of input;
                     // kNoOperatorKey for a wait that passed with no one at the keyboard
@@ -29,6 +47,9 @@ int keyFd();
 // Waits (sleeping, never spinning) for one key; end of input counts as a key with code -1.
 // Without an operator the wait passes at once, consuming nothing: code kNoOperatorKey.
 Key readKey();
+// True when keys come from a terminal that also shows the screen: the loop then edits its
+// lines itself, key by key, instead of reading them with readLine().
+bool typingOnTerminal();
 // Reads one command line in canonical mode with echo and the terminal's line editing into
 // `buf` (cut to size-1 characters, no line feed kept); false at end of input.
 bool readLine(char* buf, std::size_t size);

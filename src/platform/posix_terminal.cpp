@@ -16,24 +16,6 @@
 namespace platform {
 namespace {
 
-// PC keyboard codes for the extended keys a terminal sends as sequences; 0 for the others.
-enum : int {
-    kHome = 71,
-    kUp = 72,
-    kPgUp = 73,
-    kLeft = 75,
-    kRight = 77,
-    kEnd = 79,
-    kDown = 80,
-    kPgDn = 81,
-    kIns = 82,
-    kDel = 83,
-    kF1 = 59,
-    kF6 = 64,
-    kF11 = 133,
-    kF12 = 134,
-};
-
 int finalKey(unsigned char final) {
     switch (final) {
         case 'A':
@@ -98,7 +80,7 @@ bool PosixTerminal::errorIsTerminal() {
 }
 
 bool PosixTerminal::inputIsTerminal() {
-    return isatty(in_) == 1;
+    return inTty_;
 }
 
 bool PosixTerminal::size(int& rows, int& cols) {
@@ -241,6 +223,12 @@ Key PosixTerminal::readKey() {
     int number = 0;
     for (int i = 0; i < 32; ++i) {
         if (readByte(c, kEscGapMs) != 1) return Key{0, true};
+        if (csi && c == 'M' && i == 0) {  // a mouse report: three raw bytes follow
+            for (int k = 0; k < 3; ++k) {
+                if (readByte(c, kEscGapMs) != 1) break;
+            }
+            return Key{0, true};
+        }
         if (c >= 0x40 && c <= 0x7E)
             return Key{(csi && c == '~') ? tildeKey(number) : finalKey(c), true};
         if (c == ';') {
@@ -269,6 +257,10 @@ bool PosixTerminal::readLine(char* buf, std::size_t size) {
 
 bool PosixTerminal::echoesLines() {
     return inTty_;
+}
+
+bool PosixTerminal::editsLines() {
+    return inTty_ && outputIsTerminal();
 }
 
 }  // namespace platform

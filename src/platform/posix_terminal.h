@@ -24,6 +24,7 @@ class PosixTerminal : public Terminal {
     Key readKey() override;
     bool readLine(char* buf, std::size_t size) override;
     bool echoesLines() override;
+    bool editsLines() override;
     void restore() override;
     void suspend() override;
     void resume() override;

@@ -326,6 +326,12 @@ void screenFlush(bool forInput) {
     flushRenderer();
 }
 
+void screenBell() {
+    if (!drawing()) return;
+    flushRenderer();
+    terminal().write(1, "\a", 1);
+}
+
 Cell screenCell(int row, int col) {
     return onScreen(row, col) ? gConsole.cells.at(row, col) : Cell{' ', kNormalAttr};
 }

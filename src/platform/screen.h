@@ -72,6 +72,9 @@ void screenChanged();
 // Redraws the screen face after screenChanged(): the whole model, or while the terminal is
 // smaller than 80x25 a one-line notice. Nothing when nothing changed.
 void screenRefresh();
+// Rings the terminal's bell (a key refused) while the loop's screen is drawn on a terminal;
+// nothing otherwise.
+void screenBell();
 // One cell of the model; a blank normal cell off the screen.
 Cell screenCell(int row, int col);
 // The 80 characters of a row (blanks included); empty off the screen.

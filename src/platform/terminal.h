@@ -32,6 +32,9 @@ class Terminal {
     virtual bool readLine(char* buf, std::size_t size) = 0;
     // True when the device itself echoed the line that readLine returned.
     virtual bool echoesLines() = 0;
+    // True when the loop edits its lines itself, key by key: keys come from a terminal (an
+    // operator typing) that also shows the screen.
+    virtual bool editsLines() = 0;
     // Puts the device modes back as they were found; async-signal-safe and idempotent.
     virtual void restore() = 0;
     // Gives the device back while the program is stopped (its modes as found); async-signal-safe.

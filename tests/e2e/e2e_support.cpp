@@ -167,7 +167,8 @@ Tmux::~Tmux() {
 }
 
 bool Tmux::start(const std::string& shellCommand) {
-    started_ = tmux({"new-session", "-d", "-x", "80", "-y", "25", shellCommand}).status == 0;
+    const std::string command = "export XDG_STATE_HOME='" + dir_ + "'; " + shellCommand;
+    started_ = tmux({"new-session", "-d", "-x", "80", "-y", "25", command}).status == 0;
     return started_;
 }
 

@@ -71,11 +71,12 @@ Run runProgram(const std::vector<std::string>& command, double timeoutSec = 60);
 // send-keys and read with capture-pane.
 class Tmux {
   public:
-    explicit Tmux(const std::string& dir) : socket_(dir + "/tmux.sock") {}
+    explicit Tmux(const std::string& dir) : dir_(dir), socket_(dir + "/tmux.sock") {}
     ~Tmux();
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
-    // Starts `shellCommand` in the session; false when tmux could not start it.
+    // Starts `shellCommand` in the session, with `dir` as XDG_STATE_HOME (so the command
+    // prompt's history is the test's own); false when tmux could not start it.
     bool start(const std::string& shellCommand);
     // Types `keys` as tmux send-keys names them ("Escape", "C-c", "q", "Enter").
     void keys(const std::string& keys);
@@ -92,6 +93,7 @@ class Tmux {
 
   private:
     Run tmux(std::vector<std::string> args);
+    std::string dir_;
     std::string socket_;
     bool started_ = false;
 };

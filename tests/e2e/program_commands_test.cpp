@@ -230,9 +230,8 @@ TEST_F(ProgramCommands, FileNameLongerThanItsBufferIsRefused) {
     const std::string cut(79, 'a');
     test::writeImage(dir.path(cut), image, true);
     type("BU " + cut + "bcd");
-    Screen s;
-    titleRows(s.prompt("BU " + cut.substr(0, 61)), "Burn in Progress", "")
-        .at(4, 0, std::string(cut.substr(61)) + "bcd")
+    Screen s;  // the line scrolled within its row: its last 63 characters behind the prompt
+    titleRows(s.prompt(cut.substr(0, 60) + "bcd"), "Burn in Progress", "")
         .at(21, 10, "Burn - file not found - press any key to continue");
     EXPECT_SCREEN(s);
     EXPECT_EQ(commands(), std::vector<int>{8});

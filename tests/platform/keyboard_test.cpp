@@ -53,11 +53,24 @@ struct KeyCase {
 
 TEST_F(PtyKeys, EachKeyAndSequenceArrivesAsOneKey) {
     const KeyCase cases[] = {
-        {"x", 'x', false},       {"\033[A", 72, true},    {"\033[B", 80, true},
-        {"\033[D", 75, true},    {"\033[C", 77, true},    {"\033OP", 59, true},
-        {"\033[15~", 63, true},  {"\033[24~", 134, true}, {"\033[5~", 73, true},
-        {"\033[1;5C", 77, true}, {"\033[3;2~", 83, true}, {"\033[99~", 0, true},
-        {"\033[?1;2c", 0, true}, {"\033x", 0, true},
+        {"x", 'x', false},
+        {"\033[A", 72, true},
+        {"\033[B", 80, true},
+        {"\033[D", 75, true},
+        {"\033[C", 77, true},
+        {"\033OP", 59, true},
+        {"\033[15~", 63, true},
+        {"\033[24~", 134, true},
+        {"\033[5~", 73, true},
+        {"\033[1;5C", 77, true},
+        {"\033[3;2~", 83, true},
+        {"\033[99~", 0, true},
+        {"\033[?1;2c", 0, true},
+        {"\033x", 0, true},
+        // Mouse reports: the raw bytes of a button press behind "ESC [ M", and the SGR form.
+        {"\033[M !!", 0, true},
+        {"\033[M`\xff\x80", 0, true},
+        {"\033[<0;10;5M", 0, true},
     };
     PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
     for (const KeyCase& c : cases) {

@@ -64,6 +64,9 @@ class FakeTerminal : public platform::Terminal {
     }
     // Keys and lines as from a pipe or a file, with no one at the keyboard: key waits pass.
     void setInputFromFile() { inputTty_ = false; }
+    // Keys come from a terminal (an operator typing): the loop edits its lines key by key
+    // when output counts as a terminal too.
+    void setTyping(bool typing) { typing_ = typing; }
     // How often restore() was called.
     int restores() const { return restores_; }
 
@@ -78,6 +81,7 @@ class FakeTerminal : public platform::Terminal {
     platform::Key readKey() override;
     bool readLine(char* buf, std::size_t size) override;
     bool echoesLines() override { return false; }
+    bool editsLines() override { return typing_ && tty_; }
     void restore() override { ++restores_; }
     void suspend() override {}
     void resume() override {}
@@ -95,6 +99,7 @@ class FakeTerminal : public platform::Terminal {
 
     bool tty_;
     bool inputTty_ = true;  // scripted keys stand for an operator's unless told otherwise
+    bool typing_ = false;   // lines come whole from readLine() unless told otherwise
     int rows_ = platform::kScreenRows;
     int cols_ = platform::kScreenCols;
     std::deque<Item> script_;
