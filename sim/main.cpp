@@ -92,7 +92,11 @@ void drain(Sim& sim, SessionOutput& o) {
         dropUnread(sim.line);
     }
     for (OutChunk& c : o.chunks) {
-        for (std::uint8_t byte : c.bytes) {
+        for (std::size_t i = 0; i < c.bytes.size(); ++i) {
+            // A pseudo-terminal carries no parity: the byte goes missing, as on a line that
+            // drops bytes with parity errors, and the answer comes short.
+            if (int(i) == c.spoiled) continue;
+            const std::uint8_t byte = c.bytes[i];
             if (sim.out.size() >= kMaxQueued) break;
             std::int64_t at = sim.opt.pace ? sim.outPace.next(c.notBefore)
                                            : std::max(c.notBefore, sim.lastDepart);

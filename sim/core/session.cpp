@@ -85,17 +85,18 @@ void answer(Session& s, int packet, std::uint8_t first, std::vector<std::uint8_t
     if (f && f->kind == FaultKind::Late) delay += std::int64_t(2 * wait * 1e9) + 250'000'000;
     bytes.push_back(first);
     bytes.insert(bytes.end(), data.begin(), data.end());
+    int spoiled = -1;
     if (f && f->kind == FaultKind::Corrupt) {
-        // One bit of the answer data; with no data, of the acknowledge itself.
-        if (data.empty())
-            bytes.back() ^= 0x01;
-        else
-            bytes[bytes.size() - data.size() + data.size() / 2] ^= 0x01;
+        // One bit of the answer data, or of the acknowledge itself when there is none: the
+        // byte's parity no longer matches.
+        spoiled = data.empty() ? int(bytes.size()) - 1
+                               : int(bytes.size() - data.size() + data.size() / 2);
+        bytes[std::size_t(spoiled)] ^= 0x01;
     }
     line += hex(bytes.data(), bytes.size());
     if (f) line += std::string(" fault=") + faultName(f->kind);
     out.trace.push_back(line);
-    out.chunks.push_back({now + delay, std::move(bytes)});
+    out.chunks.push_back({now + delay, std::move(bytes), spoiled});
 }
 
 // A bad packet: drop what follows until the line is quiet, then NAK (sessionTick).

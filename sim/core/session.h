@@ -46,6 +46,9 @@ struct SessionConfig {
 struct OutChunk {
     std::int64_t notBefore;
     std::vector<std::uint8_t> bytes;
+    // The byte sent with a parity error (the corrupt fault), -1 for none: how the host's side
+    // of the line shows it is the line's business.
+    int spoiled = -1;
 };
 
 // What one call produced; the caller drains it.

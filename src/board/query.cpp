@@ -7,15 +7,12 @@
 #include "board/packet.h"
 #include "board/xmit.h"
 #include "frame/screenio.h"
-#include "link/comm.h"
 #include "platform/console.h"
 
 namespace {
 
-constexpr float kAnswerWait = 3.0f;
-
 // The shape every query shares: a bare packet, its acknowledge, the debug line whatever
-// came of it, then the answer bytes only after an ACK.
+// came of it, then the answer bytes only after an ACK, judged by the exchange.
 std::int16_t query(BOOT_COMMAND_TYPE command, std::uint8_t blockNum, std::uint32_t aux,
                    void* answer, std::int16_t answerBytes, std::int16_t debug,
                    const char* debugLine) {
@@ -26,7 +23,7 @@ std::int16_t query(BOOT_COMMAND_TYPE command, std::uint8_t blockNum, std::uint32
     pack.head.aux = aux;
     std::int16_t good = xmitPacket(&pack, ackWait(command), debug);
     if (debug > 0) platform::conPrintf("%s", debugLine);
-    if (good) good = GetData(answer, answerBytes, kAnswerWait);
+    if (good) good = readAnswer(answer, answerBytes, kAnswerWait);
     return good;
 }
 

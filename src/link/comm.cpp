@@ -35,6 +35,7 @@ std::int16_t Init_IO(ARGS* a) {
         fatalEnd(1, message);
     }
     Link& line = installedLink();
+    renewLine();
     if (!line.open(com)) {
         char message[kDeviceChars + 80];
         std::snprintf(message, sizeof message, "Cannot open serial line %s: %s\n", com.device,

@@ -12,7 +12,8 @@
 // A port with no device, or a line that cannot be opened, is a fatal end with status 1.
 std::int16_t Init_IO(ARGS* a);
 // Receives nBytes into buf within waitSec seconds overall; 1 when all came, 0 otherwise
-// (bytes that did come stay in buf). nBytes 0 gives 1 at once.
+// (bytes that did come stay in buf), negative at once when a byte arrived with a parity or
+// framing error. nBytes 0 gives 1 at once.
 std::int16_t GetData(void* buf, std::int16_t nBytes, float waitSec);
 // Sends nBytes from buf; returns when all are with the line (bounded: a line that will not
 // take them makes the next receive fail as unanswered).

@@ -34,6 +34,11 @@ char device_path[80] = "";
 platform::LineSettings settings{};
 int last_error = 0;
 
+// How far the device's mark of a spoiled byte has been read: a mark may end one read and go
+// on in the next.
+enum class Mark { None, Escape, Spoiled };
+Mark mark = Mark::None;
+
 platform::SerialLine& line() {
     return platform::serialLine();
 }
@@ -79,6 +84,7 @@ void lose(int err) {
 bool open_line() {
     setFatalRelease(RS232end);  // a fatal end from here on lets the device go first
     putptr = rr_out = bufptr;
+    mark = Mark::None;
     xmitcnt = 0;
     int err = state == LineState::Open ? 0 : line().open(device_path);
     if (err == 0) err = line().configure(settings);
@@ -102,26 +108,54 @@ bool open_line() {
     return true;
 }
 
-void store_entry(std::uint8_t byte) {
-    std::uint16_t entry = 0x8000 | byte;
+void store_entry(std::uint8_t byte, std::uint16_t errors = 0) {
+    std::uint16_t entry = 0x8000 | errors | byte;
     if ((*putptr & 0x8000) != 0) entry |= 0x4000;
     *putptr = entry;
     if (++putptr == endptr) putptr = bufptr;
 }
 
+// One byte as the device delivers it: 0xFF 0xFF is a genuine 0xFF, 0xFF 0x00 X a byte X that
+// arrived with a parity or framing error. 0xFF before anything else cannot come from the
+// device; both bytes are kept as they came.
+void take_byte(std::uint8_t byte) {
+    switch (mark) {
+        case Mark::None:
+            if (byte == 0xFF)
+                mark = Mark::Escape;
+            else
+                store_entry(byte);
+            return;
+        case Mark::Escape:
+            mark = byte == 0x00 ? Mark::Spoiled : Mark::None;
+            if (byte == 0xFF) {
+                store_entry(0xFF);
+            } else if (byte != 0x00) {
+                store_entry(0xFF);
+                store_entry(byte);
+            }
+            return;
+        case Mark::Spoiled:
+            mark = Mark::None;
+            store_entry(byte, kLineErrorBits);
+            return;
+    }
+}
+
 // Fills the empty ring from the device, leaving one entry free so that full never reads as
-// empty; bytes beyond that wait in the device.
+// empty; bytes beyond that wait in the device. A read may bring two entries fewer than its
+// bytes (marks) and one more (an 0xFF kept from the read before), so it asks for one less.
 void fill_ring() {
-    static std::uint8_t chunk[kRingEntries - 1];
+    static std::uint8_t chunk[kRingEntries - 2];
     if (state != LineState::Open) return;
-    std::size_t room = static_cast<std::size_t>(endptr - bufptr) - 1;
+    std::size_t room = static_cast<std::size_t>(endptr - bufptr) - 2;
     if (room > sizeof chunk) room = sizeof chunk;
     long n = line().read(chunk, room);
     if (n < 0) {
         lose(errno);
         return;
     }
-    for (long i = 0; i < n; ++i) store_entry(chunk[i]);
+    for (long i = 0; i < n; ++i) take_byte(chunk[i]);
 }
 
 // Hands the device as much of the running transmission as it takes now.
@@ -180,9 +214,10 @@ void RS232end() {
 std::int16_t RS232rcv(char* rcvrchar) {
     if (rr_out == putptr) fill_ring();
     if (rr_out == putptr) return 0;
-    *rcvrchar = static_cast<char>(*rr_out & 0xFF);
+    const std::uint16_t entry = *rr_out;
+    *rcvrchar = static_cast<char>(entry & 0xFF);
     if (++rr_out == endptr) rr_out = bufptr;
-    return 1;
+    return (entry & kLineErrorBits) != 0 ? kRcvLineError : 1;
 }
 
 void RS232xmt(std::int16_t count, const char* buffer) {

@@ -4,9 +4,16 @@
 #include <cstdint>
 
 inline constexpr int kRingEntries = 2500;
+// The bits of a ring entry whose byte arrived with a parity or framing error (the line's mark
+// does not say which of the two).
+inline constexpr std::uint16_t kLineErrorBits = 0x0C00;
+// What RS232rcv returns for such a byte.
+inline constexpr std::int16_t kRcvLineError = -1;
 
-// The receive ring. Each entry: bit 15 set, bit 14 when it overwrote an unread entry, the
-// byte in bits 0..7. It is filled from the device when the reader finds it empty.
+// The receive ring. Each entry: bit 15 set, bit 14 when it overwrote an unread entry,
+// kLineErrorBits for a byte the line marked, the byte in bits 0..7. It is filled from the
+// device when the reader finds it empty; the device marks a byte with an error as 0xFF 0x00
+// byte and sends a genuine 0xFF as 0xFF 0xFF.
 extern std::uint16_t buf232[kRingEntries];
 // Bytes of the running transmission the device has not yet taken; 0 when none runs.
 extern std::int16_t xmitcnt;
@@ -22,7 +29,8 @@ std::int16_t RS232ini(std::uint16_t* l_buf232, std::uint16_t* l_end232, std::uin
 // Drops DTR and RTS and releases the device; safe when it is not open and from a signal
 // handler.
 void RS232end();
-// Stores the oldest unread byte in *rcvrchar and returns 1; 0 when nothing has come.
+// Stores the oldest unread byte in *rcvrchar and returns 1, or kRcvLineError when it arrived
+// with a parity or framing error; 0 when nothing has come.
 std::int16_t RS232rcv(char* rcvrchar);
 // Starts sending count bytes straight from buffer (which must stay unchanged until xmitcnt is
 // 0) and returns at once; a count of 0 or less changes nothing. A line that was lost is opened

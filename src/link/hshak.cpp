@@ -42,8 +42,9 @@ std::int16_t Send_startup_bytes(const COM_PORT_TYPE* port, std::int16_t debug) {
             if (!k.extended && k.code == platform::kEscKey) fatalEnd(1, "");
         }
         line.send(kPattern, sizeof kPattern);
-        if (line.receive(&answer, 1, 0.0f) != 0) {
-            if (answer == kAck) {
+        const std::int16_t got = line.receive(&answer, 1, 0.0f);
+        if (got != 0) {
+            if (got == 1 && answer == kAck) {  // a spoiled byte is no acknowledge
                 acked = true;
             } else {
                 // Whatever else the target sent goes with the line opened afresh.

@@ -38,7 +38,9 @@ std::int16_t RS232_rec_bytes(char* rec_ptr, std::int16_t rec_length, float timeo
     _dos_gettime(&start);
     std::int16_t got = 0;
     for (;;) {
-        while (got < rec_length && RS232rcv(&rec_ptr[got]) != 0) ++got;
+        std::int16_t r = 0;
+        while (got < rec_length && (r = RS232rcv(&rec_ptr[got])) == 1) ++got;
+        if (r == kRcvLineError) return kRcvLineError;
         if (got == rec_length) return 1;
         float elapsed = seconds_since(start);
         if (elapsed >= timeout_sec || RS232wait(timeout_sec - elapsed, true) == 0) return 0;

@@ -24,6 +24,7 @@ class SerialDeviceLink : public Link {
 constinit SerialDeviceLink serialDevice;
 // Read by the signal handlers' close, so one load that nothing can tear.
 constinit std::atomic<Link*> installed{nullptr};
+std::uint32_t generation = 0;
 
 }  // namespace
 
@@ -33,5 +34,14 @@ Link& installedLink() {
 }
 
 Link* setLink(Link* link) {
+    renewLine();
     return installed.exchange(link);
+}
+
+void renewLine() {
+    ++generation;
+}
+
+std::uint32_t lineGeneration() {
+    return generation;
 }

@@ -17,8 +17,9 @@ class Link {
     // Why the line could not be opened, or why it was lost; "" when nothing failed.
     virtual const char* why() const = 0;
     // Receives nBytes into buf within waitSec seconds from the call's start (the line is looked
-    // at at least once); 1 when all came, 0 otherwise (bytes that came stay in buf). nBytes 0
-    // or less gives 1 at once.
+    // at at least once); 1 when all came, 0 otherwise (bytes that came stay in buf), -1 at once
+    // when a byte arrived with a parity or framing error (it is taken; those before it stay in
+    // buf). nBytes 0 or less gives 1 at once.
     virtual std::int16_t receive(void* buf, std::int16_t nBytes, float waitSec) = 0;
     // Sends nBytes from buf; returns when all are with the line, or when they are not within a
     // second beyond their time on the line (the rest is dropped, so the exchange fails as
@@ -32,5 +33,11 @@ class Link {
 // The installed link: the local serial device unless another was installed.
 Link& installedLink();
 // Installs `link` for the whole process (nullptr: the local serial device again); returns the
-// one installed before (nullptr when it was the local serial device).
+// one installed before (nullptr when it was the local serial device). Renews the line.
 Link* setLink(Link* link);
+// Tells that the line may now lead to another board (Init_IO opened it, a link was installed):
+// lineGeneration() changes.
+void renewLine();
+// Changes at every renewLine(): what was learnt of the board behind the line holds while it
+// stays the same.
+std::uint32_t lineGeneration();

@@ -98,8 +98,10 @@ class PosixSerialLine final : public SerialLine {
         termios t{};
         if (tcgetattr(d, &t) != 0) return errno;
         cfmakeraw(&t);
-        // A byte with a parity error is delivered like any other.
-        t.c_iflag &= ~(INPCK | PARMRK | IGNPAR | IXON | IXOFF | IXANY);
+        // A byte with a parity or framing error is marked (0xFF 0x00 byte, a genuine 0xFF
+        // doubled), never dropped and never delivered as good.
+        t.c_iflag &= ~(IGNPAR | ISTRIP | IXON | IXOFF | IXANY);
+        t.c_iflag |= INPCK | PARMRK;
         t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
         t.c_cflag |= CREAD | CLOCAL | HUPCL | kSizes[s.dataBits - 5];
         if (s.stopBits == 2) t.c_cflag |= CSTOPB;

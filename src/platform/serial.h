@@ -27,8 +27,10 @@ class SerialLine {
     // open before. 0, or the errno of the failure (EWOULDBLOCK or EBUSY: another user has it),
     // or kOwnTerminal, and then nothing was written to it.
     virtual int open(const char* device) = 0;
-    // Programs the open line (raw, no parity checking on input) and drops unread input;
-    // 0, or the errno of the failure (EINVAL: a speed the device does not offer).
+    // Programs the open line (raw; input parity checked and errors marked: a byte received
+    // with a parity or framing error reads as 0xFF 0x00 byte, a genuine 0xFF as 0xFF 0xFF) and
+    // drops unread input; 0, or the errno of the failure (EINVAL: a speed the device does not
+    // offer).
     virtual int configure(const LineSettings& s) = 0;
     // Bytes read into buf (at most n); 0 when none are waiting; -1 with errno set when the
     // line failed (hang-up, device gone) or is not open.

@@ -31,7 +31,7 @@ TEST_F(QueryTest, StatusRecordArrivesAsSent) {
     ASSERT_EQ(link.sent.size(), 1u);
     EXPECT_EQ(link.sent[0].command(), GET_STATUS);
     EXPECT_EQ(link.sent[0].length(), 12);
-    EXPECT_FLOAT_EQ(link.waits.back(), 3.0f);  // the answer's wait
+    EXPECT_FLOAT_EQ(link.exchangeWaits().back(), 3.0f);  // the answer's wait
 }
 
 TEST_F(QueryTest, RefusedStatusQueryDoesNotWaitForAnswerBytes) {
@@ -50,7 +50,7 @@ TEST_F(QueryTest, ShortAnswerFailsAndKeepsWhatCame) {
     EXPECT_EQ(GetDataBlock(READ_MEMORY, buf, 128, 0x1000, -1), 0);
     EXPECT_EQ(link.sent[0].blockNum(), 0x80);
     EXPECT_EQ(link.sent[0].aux(), 0x1000u);
-    EXPECT_FLOAT_EQ(link.waits.back(), 3.0f);
+    EXPECT_FLOAT_EQ(link.exchangeWaits().back(), 3.0f);
     EXPECT_EQ(buf[499], std::uint8_t(499));
     EXPECT_EQ(buf[500], 0xEE);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/query.h"
 #include "support/fake_link.h"
 #include "support/fake_terminal.h"
 
@@ -100,22 +101,13 @@ TEST_F(XmitTest, AcknowledgeRules) {
         {"late, after both waits", {{kAckByte, 2.5}}, 0, 2, 2.0},
     };
     for (const Case& c : cases) {
-        test::FakeLink fresh;
+        test::FakeLink fresh;  // a new line: in step
         fresh.script[1] = c.answer;
         PACKET p = bare(BOOT_DEFAULT);
         EXPECT_EQ(xmitPacket(&p, 1.0f, -1), c.result) << c.name;
-        // The first read is the drain of stale bytes (no wait); the acknowledge reads follow.
-        ASSERT_GE(fresh.waits.size(), 1u) << c.name;
-        EXPECT_EQ(fresh.waits.size() - 1, c.reads) << c.name;
+        EXPECT_EQ(fresh.waits.size(), c.reads) << c.name;  // only the acknowledge reads
         EXPECT_NEAR(fresh.now, c.seconds, 1e-6) << c.name;
     }
-}
-
-TEST_F(XmitTest, ByteLeftFromAnEarlierExchangeIsNotTakenAsTheAcknowledge) {
-    link.arrive({kAckByte});  // a late ACK of a packet that already failed
-    link.script[1] = {{kNakByte, 0.01}};
-    PACKET p = bare(BOOT_DEFAULT);
-    EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 0);
 }
 
 TEST_F(XmitTest, DebugLinePrintsSignedCommandAndCount) {
@@ -134,9 +126,9 @@ TEST_F(XmitTest, DebugLinePrintsSignedCommandAndCount) {
 TEST_F(XmitTest, DebugLineKeepsTheLastImagePacketNumber) {
     PACKET image = bare(BURN_LAST);
     xmitPacket(&image, 1.0f, -1, 12);  // a burn's last packet, without debug lines
-    PACKET query = bare(GET_STATUS);
-    EXPECT_EQ(xmitPacket(&query, 1.0f, 1), 1);
-    EXPECT_EQ(xmitPacket(&query, 1.0f, 2), 1);
+    PACKET boot = bare(BOOT_DEFAULT);
+    EXPECT_EQ(xmitPacket(&boot, 1.0f, 1), 1);
+    EXPECT_EQ(xmitPacket(&boot, 1.0f, 2), 1);
     const std::string& out = term.out();
     EXPECT_EQ(out.find("\nsec  12, "), 0u) << out;
     EXPECT_NE(out.find("\nsec  12, ", 1), std::string::npos) << out;
@@ -149,6 +141,118 @@ TEST_F(XmitTest, DebugLineShowsATimedOutRead) {
     EXPECT_EQ(xmitPacket(&p, 1.0f, 3), 0);
     EXPECT_NE(term.out().find(".Ack: 0\nnStat: 0\n.Ack:15\nnStat: 1\n"), std::string::npos)
         << term.out();
+}
+
+// --- Keeping the line in step ---
+
+// The commands of the packets the board received, in order.
+std::vector<int> commands(const test::FakeLink& l) {
+    std::vector<int> c;
+    for (const test::SentPacket& p : l.sent) c.push_back(p.command());
+    return c;
+}
+
+// The bytes of `words` words of 0x11 0x22 0x33 0x44, each byte arriving `delay` after the packet.
+std::vector<AnswerByte> ackAndWords(int words, double delay) {
+    std::vector<AnswerByte> a = {{kAckByte, delay}};
+    for (int i = 0; i < 4 * words; ++i) a.push_back({std::uint8_t(0x11 * (i % 4 + 1)), delay});
+    return a;
+}
+
+// A late ACK must not acknowledge the next packet: that one gets its own answer (here NAK).
+TEST_F(XmitTest, LateAckIsNotTakenByTheNextPacket) {
+    link.script[1] = {{kAckByte, 2.05}};  // after both waits, while the line is let go quiet
+    link.script[3] = {{kNakByte, 0.0}};   // packet 2 is the status query that brings it back
+    PACKET p = bare(BOOT_DEFAULT);
+    EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 0);
+    EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 0);
+    EXPECT_EQ(commands(link), (std::vector<int>{BOOT_DEFAULT, GET_STATUS, BOOT_DEFAULT}));
+    EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 1);  // the NAK left it out of step: brought back again
+    EXPECT_EQ(commands(link).size(), 5u);
+}
+
+// A late answer that lands while the line is being brought back, and reads as whole as a status
+// record, is told from one by the boot loader's version and release read before.
+TEST_F(XmitTest, LateAnswerIsNotTakenForTheStatusThatBringsTheLineBack) {
+    link.status.version = 0x31636D71;
+    link.status.release = 0x302E31;
+    OFP_STATUS status{};
+    ASSERT_EQ(GetStatus(&status, sizeof status, -1), 1);  // names the boot loader
+    link.script[2] = ackAndWords(24, 2.5);                // 96 bytes, after both waits
+    link.script[3] = {};                                  // the first status query is lost
+    std::uint32_t words[24] = {};
+    EXPECT_EQ(GetDataBlock(READ_MEMORY, words, 24, 0x1000, -1), 0);
+    link.memory[0x2000] = 0xCAFEF00D;
+    EXPECT_EQ(GetDataBlock(READ_MEMORY, words, 1, 0x2000, -1), 1);
+    EXPECT_EQ(words[0], 0xCAFEF00Du);
+    EXPECT_EQ(commands(link),
+              (std::vector<int>{GET_STATUS, READ_MEMORY, GET_STATUS, GET_STATUS, READ_MEMORY}));
+}
+
+// Every way an answer can fail leaves the line out of step: the next packet waits for the line
+// to be quiet, asks for the status, and only then goes out and gets its own answer.
+TEST_F(XmitTest, AFailedAnswerIsFollowedByTheStatusQueryBeforeTheNextPacket) {
+    const std::string spoiledNote = "Parity or framing error in the target's answer\n";
+    std::vector<AnswerByte> spoiledWord = ackAndWords(4, 0.0);
+    spoiledWord[6].spoiled = true;
+    std::vector<AnswerByte> surplus = ackAndWords(4, 0.0);
+    surplus.push_back({kAckByte, 0.0});
+    std::vector<AnswerByte> late = ackAndWords(4, 2.05);
+    struct Case {
+        const char* name;
+        std::vector<AnswerByte> answer;
+        std::string err;  // what the operator is told
+    };
+    const Case cases[] = {
+        {"short", ackAndWords(2, 0.0), ""},
+        {"surplus byte after the answer", surplus, ""},
+        {"a byte with a parity error", spoiledWord, spoiledNote},
+        {"a spoiled acknowledge", {{kAckByte, 0.0, true}}, spoiledNote},
+        {"late", late, ""},
+    };
+    for (const Case& c : cases) {
+        test::FakeTerminal term;
+        test::FakeLink fresh;
+        fresh.script[1] = c.answer;
+        fresh.memory[0x2000] = 0x600DF00D;
+        std::uint32_t words[4] = {};
+        EXPECT_EQ(GetDataBlock(READ_MEMORY, words, 4, 0x1000, -1), 0) << c.name;
+        EXPECT_EQ(term.err(), c.err) << c.name;
+        EXPECT_EQ(GetDataBlock(READ_MEMORY, words, 1, 0x2000, -1), 1) << c.name;
+        EXPECT_EQ(words[0], 0x600DF00Du) << c.name;
+        EXPECT_EQ(commands(fresh), (std::vector<int>{READ_MEMORY, GET_STATUS, READ_MEMORY}))
+            << c.name;
+    }
+}
+
+// A board that does not answer the status query cleanly: the packet is given up unsent and the
+// operator told; the next packet tries again.
+TEST_F(XmitTest, ALineThatCannotBeBroughtBackSendsNothingAndSaysSo) {
+    link.script[1] = {};  // silent
+    std::vector<AnswerByte> shortStatus = {{kAckByte, 0.0}};
+    for (int i = 0; i < 50; ++i) shortStatus.push_back({0x00, 0.0});
+    link.script[2] = {};
+    link.script[3] = {{kNakByte, 0.0}};
+    link.script[4] = shortStatus;
+    link.script[5] = {{'?', 0.0}};
+    PACKET p = bare(BOOT_DEFAULT);
+    EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 0);
+    EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 0);
+    EXPECT_EQ(commands(link),
+              (std::vector<int>{BOOT_DEFAULT, GET_STATUS, GET_STATUS, GET_STATUS, GET_STATUS}));
+    EXPECT_EQ(term.err(), "Target out of step: no clean status answer in 4 tries\n");
+    EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 1);
+    EXPECT_EQ(commands(link).size(), 7u);  // a status query that worked, then the packet
+}
+
+// What was known of one line does not hold for the next: a new link starts in step.
+TEST_F(XmitTest, ANewLineStartsInStep) {
+    link.script[1] = {};
+    PACKET p = bare(BOOT_DEFAULT);
+    EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 0);
+    test::FakeLink next;
+    EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 1);
+    EXPECT_EQ(commands(next), std::vector<int>{BOOT_DEFAULT});
 }
 
 }  // namespace

@@ -145,8 +145,8 @@ TEST_F(EepCmds, ReadAndWriteTheSerialEeprom) {
 }
 
 TEST_F(EepCmds, SerialFailuresAreTold) {
-    link.script[1] = {};
-    link.script[2] = {{test::kNakByte, 0.0}, {test::kNakByte, 0.0}};
+    link.script[1] = {};  // packet 2 is the status query that brings the line back in step
+    link.script[3] = {{test::kNakByte, 0.0}, {test::kNakByte, 0.0}};
     run({"RS 0 4", "\ak", "WS 0 1", "\ak"});
     ASSERT_EQ(term.atKey.size(), 2u);
     EXPECT_EQ(message(0), std::string(10, ' ') + "Comm error - press any key to continue");

@@ -130,7 +130,8 @@ TEST_P(SinglePacketFails, SaysMiscCommErrorThenTheNextCommandWorks) {
     const std::string message = "Misc - comm error - press any key to continue";
     EXPECT_EQ(term.atKey[0][21], at(10, message));
     EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, message.size()));
-    EXPECT_EQ(commands(), (std::vector<int>{GetParam().command, GET_STATUS}));
+    // The status query that brings the line back in step, then DS's.
+    EXPECT_EQ(commands(), (std::vector<int>{GetParam().command, GET_STATUS, GET_STATUS}));
     EXPECT_EQ(beforeLine(2)[21], "") << "rows 21 to 24 are cleared after the key";
     EXPECT_EQ(beforeLine(2)[11], "     Program #1: 0x00000000 - 300 words starting at 0x400000");
 }
@@ -232,8 +233,9 @@ TEST_P(QueryFails, ShowsTheDisplayThenTheMessageThenTheNextCommandWorks) {
     const std::string message = "Status - comm error - press any key to continue";
     EXPECT_EQ(term.atKey[0][21], at(10, message));
     EXPECT_EQ(term.reverseAtKey[0][21], reverseRun(10, message.size()));
-    // The board answers again: the next status display works and asks for no key.
-    ASSERT_EQ(link.sent.size(), 2u);
+    // The board answers again: the line is brought back in step, the next status display
+    // works and asks for no key.
+    ASSERT_EQ(link.sent.size(), 3u);
     EXPECT_EQ(beforeLine(2)[11], "     Program #1: 0x00000000 - 300 words starting at 0x400000");
     EXPECT_EQ(beforeLine(2)[21], "");
 }
@@ -343,7 +345,9 @@ const std::map<int, std::vector<AnswerByte>> kNoScript;
 INSTANTIATE_TEST_SUITE_P(
     Cases, VerifyFails,
     ::testing::Values(
-        VerifyFailureCase{"StatusNak", 1, {{1, kNak}}, true, "Status error.", {GET_STATUS}},
+        // A failed exchange is followed by the status query that brings the line back in step.
+        VerifyFailureCase{
+            "StatusNak", 1, {{1, kNak}}, true, "Status error.", {GET_STATUS, GET_STATUS}},
         VerifyFailureCase{
             "NoProgramStored", -1, kNoScript, true, "No program in memory.", {GET_STATUS}},
         VerifyFailureCase{"NoFile", 1, kNoScript, false, "File not found.", {GET_STATUS}},
@@ -352,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {{3, kNak}},
                           true,
                           "Comm error.",
-                          {GET_STATUS, READ_MEMORY, READ_MEMORY}},
+                          {GET_STATUS, READ_MEMORY, READ_MEMORY, GET_STATUS}},
         // Only -1 stops the verify: a board without boot loader in EEPROM is still compared.
         VerifyFailureCase{"NoBootLoaderStillVerifies",
                           -2,
@@ -554,22 +558,25 @@ const char kRunComm[] = "Run - comm error - press any key to continue";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunProgram,
-    ::testing::Values(RunCase{"Started",
-                              "r.bin",
-                              kNoScript,
-                              "Press any key to continue",
-                              {LOAD_RAM, RUN_PROGRAM},
-                              true},
-                      RunCase{"LoadNak", "r.bin", {{1, kNak}}, kRunComm, {LOAD_RAM}, false},
-                      RunCase{
-                          "RunNak", "r.bin", {{2, kNak}}, kRunComm, {LOAD_RAM, RUN_PROGRAM}, false},
-                      RunCase{"NoSection", "e.bin", kNoScript, kRunComm, {}, false},
-                      RunCase{"NoFile",
-                              "none.bin",
-                              kNoScript,
-                              "Run - file not found - press any key to continue",
-                              {},
-                              false}),
+    ::testing::Values(
+        RunCase{"Started",
+                "r.bin",
+                kNoScript,
+                "Press any key to continue",
+                {LOAD_RAM, RUN_PROGRAM},
+                true},
+        // A failed exchange is followed by the status query that brings the
+        // line back in step.
+        RunCase{"LoadNak", "r.bin", {{1, kNak}}, kRunComm, {LOAD_RAM, GET_STATUS}, false},
+        RunCase{
+            "RunNak", "r.bin", {{2, kNak}}, kRunComm, {LOAD_RAM, RUN_PROGRAM, GET_STATUS}, false},
+        RunCase{"NoSection", "e.bin", kNoScript, kRunComm, {}, false},
+        RunCase{"NoFile",
+                "none.bin",
+                kNoScript,
+                "Run - file not found - press any key to continue",
+                {},
+                false}),
     byName);
 
 // --- The file prompt ---

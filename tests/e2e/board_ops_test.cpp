@@ -177,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyFault{"silent", 1, -2}, VerifyFault{"silent", 2, -2}, VerifyFault{"silent", 3, -2},
         VerifyFault{"late", 1, -2}, VerifyFault{"late", 2, -2}, VerifyFault{"late", 3, -2},
         VerifyFault{"short", 1, -2}, VerifyFault{"short", 2, -2}, VerifyFault{"short", 3, -2},
-        // A flipped bit in the answer shows as one differing word.
-        VerifyFault{"corrupt", 1, 1}, VerifyFault{"corrupt", 2, 1}, VerifyFault{"corrupt", 3, 1},
+        // A byte with a parity error fails its read: never one differing word.
+        VerifyFault{"corrupt", 1, -2}, VerifyFault{"corrupt", 2, -2}, VerifyFault{"corrupt", 3, -2},
         VerifyFault{"stray", 1, 0}, VerifyFault{"stray", 2, 0}, VerifyFault{"stray", 3, 0}),
     [](const ::testing::TestParamInfo<VerifyFault>& info) {
         return std::string(info.param.kind) + "_at_block_" + std::to_string(info.param.block);

@@ -211,8 +211,11 @@ TEST_F(ProgramInProcess, ABoardThatStopsAnsweringFailsEachCommandAndQuitStillWor
     key();
     type("VE p.ser");
     Screen verify;
+    // The line is out of step since BO, and the board does not answer the status query that
+    // would bring it back: nothing is sent.
     titleRows(verify.prompt("VE p.ser"), "Verify in Progress", "p.ser")
-        .at(21, 10, "Status error. Press any key to continue");
+        .at(21, 10, "Status error. Press any key to continue")
+        .at(24, 10, "Target out of step: no clean status answer in 4 tries");
     expectScreen(verify);
     key();
     type("QU");

@@ -122,7 +122,12 @@ void SimInProcess::serve(double now) {
     take(o);
     std::vector<std::uint8_t> due;
     while (!out_.empty() && out_.front().at <= t) {
-        due.push_back(out_.front().byte);
+        const TimedByte& b = out_.front();
+        if (b.spoiled)
+            due.insert(due.end(), {0xFF, 0x00});
+        else if (b.byte == 0xFF)
+            due.push_back(0xFF);
+        due.push_back(b.byte);
         out_.pop_front();
     }
     if (!due.empty()) (void)!::send(board_end_, due.data(), due.size(), MSG_NOSIGNAL);
@@ -134,9 +139,9 @@ void SimInProcess::take(qsim::SessionOutput& o) {
         if (host_ >= 0) discard(host_);
     }
     for (const qsim::OutChunk& c : o.chunks) {
-        for (std::uint8_t byte : c.bytes) {
+        for (std::size_t i = 0; i < c.bytes.size(); ++i) {
             lastDepart_ = std::max(c.notBefore, lastDepart_);
-            out_.push_back({lastDepart_, byte});
+            out_.push_back({lastDepart_, c.bytes[i], int(i) == c.spoiled});
         }
     }
     trace_.insert(trace_.end(), o.trace.begin(), o.trace.end());

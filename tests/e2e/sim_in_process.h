@@ -1,7 +1,9 @@
 // quendar-sim's board and session in the test's own process, as the serial line, on the fake
 // clock: the host's real link talks to it over a socket pair, and every wait of the host moves
 // the time straight to the board's next answer or to the wait's end. A fault case that costs
-// quendar-sim seconds of real waiting runs here at once, with the same trace.
+// quendar-sim seconds of real waiting runs here at once, with the same trace. The host's end
+// reads as a tty that marks line errors does: a genuine 0xFF as 0xFF 0xFF, a byte the board
+// sent with a parity error (the corrupt fault) as 0xFF 0x00 byte.
 //
 //   e2e::SimInProcess board({"--fault", "silent@5"});  // installs the line and the clock
 //   ... Init_IO(&args) with any device name, then the operations under test ...
@@ -52,6 +54,7 @@ class SimInProcess : public platform::SerialLine {
     struct TimedByte {
         std::int64_t at;
         std::uint8_t byte;
+        bool spoiled;  // sent with a parity error
     };
     // The board's turn at fake time `now`: takes what the host sent, runs its timers, sends
     // what is due.

@@ -175,7 +175,9 @@ TEST_F(Transfer, LineSettingsReachTheDevice) {
             c.wantParity == platform::Parity::Mark || c.wantParity == platform::Parity::Space;
         EXPECT_EQ((t.c_cflag & PARODD) != 0, odd);
         EXPECT_EQ((t.c_cflag & CMSPAR) != 0, stick);
-        EXPECT_EQ(t.c_iflag & (INPCK | ICRNL | IXON), 0u);
+        // Line errors are checked and marked, never dropped.
+        EXPECT_EQ(t.c_iflag & (INPCK | PARMRK), tcflag_t(INPCK | PARMRK));
+        EXPECT_EQ(t.c_iflag & (IGNPAR | ISTRIP | ICRNL | IXON), 0u);
         EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
     }
 }

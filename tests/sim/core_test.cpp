@@ -392,6 +392,27 @@ TEST(SimSession, WakeAfterWaitsForThePatternToKeepComing) {
     EXPECT_EQ(h.wakeUp(), Bytes{ACK});
 }
 
+// The corrupt fault flips one bit and names that byte as sent with a parity error, so the
+// line can show it as its kind of line does.
+TEST(SimSession, CorruptNamesTheByteWithTheParityError) {
+    Harness clean;
+    clean.wakeUp();
+    const Bytes good = clean.read(GET_STATUS, 0, 0);
+    for (const auto& [packet, spoiled] : {std::pair{packetBytes(GET_STATUS, 0, 0), 1 + 48},
+                                          std::pair{packetBytes(BOOT_DEFAULT, 0, 0), 0}}) {
+        SessionConfig cfg;
+        cfg.faults = {{FaultKind::Corrupt, 1}};
+        Harness h(cfg);
+        h.wakeUp();
+        h.chunks.clear();
+        const Bytes got = h.ask(packet);
+        ASSERT_EQ(h.chunks.size(), 1u);
+        EXPECT_EQ(h.chunks[0].spoiled, spoiled);
+        const std::uint8_t sound = spoiled == 0 ? ACK : good[std::size_t(spoiled)];
+        EXPECT_EQ(got.at(std::size_t(spoiled)), sound ^ 1);
+    }
+}
+
 TEST(SimSession, FaultsApplyToTheNakOfABadPacketToo) {
     Bytes bad = packetBytes(GET_STATUS, 0, 0);
     bad[0] ^= 1;

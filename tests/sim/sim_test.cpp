@@ -157,12 +157,13 @@ TEST(SimProgram, EveryFaultDoesWhatItSays) {
          [](const Bytes& f, const Bytes& g) {
              return g.size() == 49 && std::equal(g.begin(), g.end(), f.begin());
          }},
+        // The byte with the parity error, the middle one of the data, cannot cross a
+        // pseudo-terminal: it is left out.
         {"corrupt@2", 300,
          [](const Bytes& f, const Bytes& g) {
-             if (g.size() != f.size() || g[0] != ACK) return false;
-             int bits = 0;
-             for (std::size_t i = 0; i < g.size(); ++i) bits += __builtin_popcount(f[i] ^ g[i]);
-             return bits == 1;
+             Bytes without = f;
+             without.erase(without.begin() + 1 + 48);
+             return g == without;
          }},
         {"hangup@2", 300, [](const Bytes&, const Bytes& g) { return g.empty(); }},
     };

@@ -42,11 +42,11 @@ std::vector<float> FakeLink::exchangeWaits() const {
     return w;
 }
 
-void FakeLink::arrive(const std::vector<std::uint8_t>& bytes, double delay) {
+void FakeLink::arrive(const std::vector<std::uint8_t>& bytes, double delay, bool spoiled) {
     for (std::uint8_t b : bytes) {
         double at = now + delay;
         if (!rx_.empty() && rx_.back().at > at) at = rx_.back().at;  // the line keeps order
-        rx_.push_back(Pending{b, at});
+        rx_.push_back(Pending{b, at, spoiled});
     }
 }
 
@@ -57,8 +57,10 @@ std::int16_t FakeLink::receive(void* buf, std::int16_t nBytes, float waitSec) {
     std::int16_t got = 0;
     while (got < nBytes && !rx_.empty() && rx_.front().at <= deadline) {
         if (rx_.front().at > now) now = rx_.front().at;
-        out[got++] = rx_.front().byte;
+        const Pending p = rx_.front();
         rx_.pop_front();
+        out[got++] = p.byte;
+        if (p.spoiled) return -1;
     }
     if (got == nBytes) return 1;
     now = deadline;
@@ -73,7 +75,7 @@ void FakeLink::send(const void* buf, std::int16_t nBytes) {
         answer(sent.back());
         return;
     }
-    for (const AnswerByte& a : it->second) arrive({a.byte}, a.delay);
+    for (const AnswerByte& a : it->second) arrive({a.byte}, a.delay, a.spoiled);
 }
 
 bool FakeLink::open(const COM_PORT_TYPE& settings) {

@@ -27,10 +27,12 @@ namespace test {
 inline constexpr std::uint8_t kAckByte = ACK;
 inline constexpr std::uint8_t kNakByte = NAK;
 
-// One byte of an answer and how long after the packet it arrives.
+// One byte of an answer and how long after the packet it arrives; `spoiled`: with a parity
+// error, so the receive that reaches it fails at once (as the serial device's does).
 struct AnswerByte {
     std::uint8_t byte;
     double delay;
+    bool spoiled = false;
 };
 
 // A packet as the target received it.
@@ -69,11 +71,11 @@ class FakeLink : public Link {
     COM_PORT_TYPE port{};      // the settings of the last opening
 
     // The waits of the exchanges (acknowledges and answers), in order, without the zero-time
-    // reads that clear the line before each packet.
+    // reads that look for bytes after an answer.
     std::vector<float> exchangeWaits() const;
 
     // Queues bytes as if they had arrived from the line, `delay` seconds from now.
-    void arrive(const std::vector<std::uint8_t>& bytes, double delay = 0.0);
+    void arrive(const std::vector<std::uint8_t>& bytes, double delay = 0.0, bool spoiled = false);
 
     // The link's work. An opening keeps `port` and drops what has arrived unread; a close
     // says on standard error how many packets went out, where a death test sees it.
@@ -88,6 +90,7 @@ class FakeLink : public Link {
     struct Pending {
         std::uint8_t byte;
         double at;
+        bool spoiled;
     };
     std::deque<Pending> rx_;
     Link* outer_;                // the link installed before this one, back when this one goes
