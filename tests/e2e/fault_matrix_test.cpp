@@ -254,10 +254,13 @@ TEST_P(FaultMatrix, FailsAsItSaysAndTheNextCommandGetsItsOwnAnswer) {
     if (message[0] != '\0') key();
     const bool loopEnds = !failed && command.line.rfind("RU ", 0) == 0;
     if (!loopEnds) {
-        // A board that hung up answers nothing more; any other board answers this one.
+        // A board that hung up answers nothing more, so the line cannot be brought back in
+        // step for it; any other board answers this one.
         type("RT 1 809800 4");
-        expectScreen(std::string(c.fault) == "hangup" ? e2e::failedRamTestScreen()
-                                                      : e2e::ramTestScreen());
+        expectScreen(std::string(c.fault) == "hangup"
+                         ? e2e::failedRamTestScreen().at(
+                               24, 10, "Target out of step: no clean status answer in 4 tries")
+                         : e2e::ramTestScreen());
         if (std::string(c.fault) == "hangup") key();
     }
     finish();
