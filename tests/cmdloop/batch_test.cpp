@@ -2,7 +2,6 @@
 // the start-up batch, no nested batch, key waits on the keyboard, WT on the clock, and files
 // that are long, binary, without line ends, or gone between passes.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "loop_fixture.h"
 #include "support/fake_clock.h"
 #include "support/images.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -192,20 +192,14 @@ TEST_F(Batch, AFileThatCannotBeOpenedIsSaidAndTheKeyboardReadsOn) {
 // A device that never ends (a log filled without end) or a FIFO (the loop blocked) is not
 // read as a batch: only a regular file is, and the note says why another is not.
 TEST_F(Batch, OnlyARegularFileRunsAsABatch) {
-    const std::string fifo = at("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::pair<std::string, const char*> cases[] = {
-        {"/dev/zero", "not a regular file"},
-        {fifo, "not a regular file"},
-        {dir.path(""), "is a directory"},
-        {at("none.bat"), "no such file"},
-    };
+    auto cases = test::notRegularFiles(dir);
+    cases.push_back({at("none.bat"), "no such file"});
     std::vector<std::string> lines;
     for (const auto& c : cases) lines.insert(lines.end(), {"BA " + c.first, "\ak"});
     lines.push_back("DT 0 0 typed");
     run(lines);
-    ASSERT_EQ(term.atKey.size(), std::size(cases));
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(term.atKey.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(term.atKey[i][21], kAt21 + "Error Opening File. Press any key to continue");
         EXPECT_EQ(term.atKey[i][23],
                   std::string(10, ' ') + "Cannot open " + cases[i].first + ": " + cases[i].second);

@@ -3,7 +3,6 @@
 // failure: a missing file, an unanswered packet, a file that cannot be written, lines that
 // are no records.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -336,18 +335,12 @@ TEST_F(LoadStore, LoadCountsRecordsWithAWrongChecksum) {
 // A device or a FIFO named as the file would feed the load without end or block it: only a
 // regular file is read, and the note says why another is not.
 TEST_F(LoadStore, LoadReadsOnlyARegularFile) {
-    const std::string fifo = path("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::pair<std::string, const char*> cases[] = {
-        {"/dev/zero", "not a regular file"},
-        {fifo, "not a regular file"},
-        {dir.path(), "is a directory"},
-    };
+    const auto cases = test::notRegularFiles(dir);
     std::vector<std::string> lines;
     for (const auto& c : cases) lines.insert(lines.end(), {"LM " + c.first + " 0", "\ak"});
     run(lines);
-    ASSERT_EQ(term.atKey.size(), std::size(cases));
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(term.atKey.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(term.atKey[i][21],
                   std::string(10, ' ') + "Load error - press any key to continue");
         EXPECT_EQ(term.atKey[i][23],
