@@ -1,7 +1,5 @@
 #include "board/ofpfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +9,7 @@
 
 #include "frame/fatal.h"
 #include "platform/console.h"
+#include "platform/regular_file.h"
 
 std::int16_t sel_bin_file = 0;
 
@@ -91,28 +90,6 @@ std::uint32_t readWord(std::FILE* f) {
            std::uint32_t(b[3]) << 24;
 }
 
-// Opens `filename` for reading if it is a regular file; the descriptor, or -1 with errno set
-// (EISDIR for a directory, EINVAL for anything else that is not a regular file). Never
-// blocks on a FIFO and never takes a terminal as the controlling one.
-int openRegular(const char* filename) {
-    const int fd = ::open(filename, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st {};
-    int why = 0;
-    if (::fstat(fd, &st) != 0)
-        why = errno;
-    else if (S_ISDIR(st.st_mode))
-        why = EISDIR;
-    else if (!S_ISREG(st.st_mode))
-        why = EINVAL;
-    else if (::fcntl(fd, F_SETFL, 0) != 0)
-        why = errno;
-    if (why == 0) return fd;
-    ::close(fd);
-    errno = why;
-    return -1;
-}
-
 // Walks an image as the operation that reads it would, remembering where it stands, so that a
 // short or garbled image is reported with the place it ends. Each step is false once the
 // image went wrong, with the fault told.
@@ -189,33 +166,17 @@ std::int16_t openOfpFile(std::FILE** oFile, const char* filename) {
     } else if (std::strstr(own, ".bin")) {
         sel_bin_file = 1;
     }
-    *oFile = nullptr;
-    const int fd = openRegular(filename);
-    if (fd < 0) return -1;
-    *oFile = ::fdopen(fd, sel_bin_file ? "rb" : "r");
-    if (*oFile == nullptr) ::close(fd);
+    *oFile = platform::openRegularFile(filename, sel_bin_file ? "rb" : "r");
     return *oFile ? 0 : -1;
 }
 
 const char* ofpOpenProblem(const char* filename) {
-    const int fd = openRegular(filename);
+    const int fd = platform::openRegular(filename);
     if (fd >= 0) {
         ::close(fd);
         return "it can be opened now: it changed meanwhile";
     }
-    switch (errno) {
-        case EISDIR:
-            return "is a directory";
-        case EINVAL:
-            return "not a regular file";
-        case EACCES:
-        case EPERM:
-            return "permission denied";
-        case ENOENT:
-            return "no such file";
-        default:
-            return std::strerror(errno);
-    }
+    return platform::openProblem(errno);
 }
 
 std::int16_t inspectOfpFile(const char* filename, OfpUse use, std::uint32_t* programWords,

@@ -1,28 +1,32 @@
 // The batch side of the loop's input: opening a file, the lines of a pass and the passes.
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "cmdloop/input.h"
 #include "cmdloop/layout.h"
 #include "cmdloop/messages.h"
+#include "frame/batchname.h"
 #include "frame/screenio.h"
+#include "platform/regular_file.h"
 
 namespace {
 
 constexpr std::int16_t kCounterFirstCol = 75;  // five digits hold the largest count
 constexpr const char* kOpenError = "Error Opening File. Press any key to continue";
 
-// fopen for reading; a directory opens on POSIX but yields no lines, so it is refused too.
+// The open error, with why on the note row.
+void sayNotOpened(const char* name, const char* why) {
+    char note[kNoteSize];
+    fileNote(note, "Cannot open", name, why);
+    loopMessage(kOpenError, note);
+}
+
+// `name` opened for a pass: only a regular file, which yields its lines and ends (a
+// directory yields none, a device may never end, a FIFO blocks); null after the open error.
 std::FILE* openForReading(const char* name) {
-    std::FILE* f = std::fopen(name, "r");
-    if (f == nullptr) return nullptr;
-    struct stat info {};
-    if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(f);
-        return nullptr;
-    }
+    std::FILE* f = platform::openRegularFile(name, "r");
+    if (f == nullptr) sayNotOpened(name, platform::openProblem(errno));
     return f;
 }
 
@@ -68,6 +72,12 @@ void LoopInput::resetBatch() {
 }
 
 void LoopInput::startupBatch(const char* batchFile) {
+    if (batchNameHasBlank(batchFile)) {  // BA would take its first word for the name
+        sayNotOpened(batchFile, kBatchNameBlank);
+        batchFileActive = 1;  // as a BA whose file failed to open: the first line request ends it
+        batchCount = 1;
+        return;
+    }
     std::snprintf(input_data, sizeof input_data, "dummy BA %s", batchFile);
     char first[8];
     getInput("", first, 0);
@@ -81,7 +91,7 @@ bool LoopInput::openBatch() {
     if (length >= sizeof batch_filename) batch_filename[0] = '\0';  // a cut name is another file
     fpBatch = batch_filename[0] != '\0' ? openForReading(batch_filename) : nullptr;
     batchLines = 0;
-    if (fpBatch == nullptr) loopMessage(kOpenError);
+    if (batch_filename[0] == '\0') loopMessage(kOpenError);
     return fpBatch != nullptr;
 }
 
@@ -103,8 +113,7 @@ bool LoopInput::nextBatchLine(char* line, std::size_t size) {
         fpBatch = openForReading(batch_filename);
         batchLines = 0;
         if (fpBatch == nullptr) {
-            loopMessage(kOpenError);
-            clearBlock(kMessageRow, 0, kMessageRow, kLastColumn, kNormal);
+            clearMessageRows();
         } else if (readBatchLine(fpBatch, line, size)) {
             return true;
         }

@@ -79,10 +79,9 @@ std::int16_t cmdLoop(LoopInput& input, const char* heading, std::int16_t batch,
     st.cm = cm;
     input.resetInput();
     input.resetBatch();
-    if (batch == 1) input.startupBatch(batchFile);
-
     CommandTally tally;
     drawHeading(st);
+    if (batch == 1) input.startupBatch(batchFile);  // a refused name is said on this screen
     while (!st.done) turn(st, tally);
 
     input.resetBatch();  // a batch that QU or RU ended lets go of its file

@@ -55,7 +55,11 @@ void displayData(std::int32_t address, std::uint16_t count, const std::uint8_t* 
     std::uint32_t rowAddress = static_cast<std::uint32_t>(address);
     for (int first = 0, row = kWorkFirstRow; first < bytes; first += kRowBytes, ++row) {
         char line[81];
-        std::snprintf(line, sizeof line, "  %06lX: ", static_cast<unsigned long>(rowAddress));
+        // An address past 24 bits takes the two leading blanks, so ": " stays at columns 8
+        // and 9 and the data column still starts at 10.
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%06lX", static_cast<unsigned long>(rowAddress));
+        std::snprintf(line, sizeof line, "%8s: ", digits);
         char chars[kRowBytes + 1] = {};
         const int groups = std::min(kRowBytes, bytes - first) / 4;
         for (int g = 0; g < groups; ++g) {

@@ -2,6 +2,7 @@
 // ES), and SS and BS, which move a block between the target and an EEPROM block file.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "files/eepblks.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -125,9 +127,12 @@ void saveBlockFile(LOOP_STATE& st) {
 void burnBlockFile(LOOP_STATE& st, std::int16_t cmd, std::int16_t width) {
     std::int16_t bytes = 0;
     const std::int16_t result = loadEep(st.fileName, &bytes, st.eepBuf, st.diagLevel);
+    const int openError = errno;
     if (st.diagLevel > 2) diagnosticKey();
     if (result == -1) {
-        commandMessage("File not found.");
+        char note[kNoteSize];
+        fileNote(note, "Cannot open", st.fileName, platform::openProblem(openError));
+        commandMessage("File not found.", note);
     } else if (result < 0 || bytes != st.eepBlkPtr->size * 4) {
         // Whole words of exactly the block's size: a stray byte is no block of this one.
         commandMessage("File size incorrect.");
@@ -247,11 +252,17 @@ void saveEepBlocksParams(LOOP_STATE& st) {
 
 void burnEepBlockParams(LOOP_STATE& st) {
     st.message_type = MSG_NONE;
-    if (!st.input.getFName("File name: ", st.fileName, kParamRow, st.fn) && st.input.endOfInput())
-        return;
+    const bool named = st.input.getFName("File name: ", st.fileName, kParamRow, st.fn);
+    if (!named && st.input.endOfInput()) return;
     if (!askBlockNumber(st)) return;
     st.eepBlkPtr = blockOrRefuse(st);
     if (st.eepBlkPtr == nullptr) return;
+    if (!named) {  // too long for fileName: refused, not cut to another file's name
+        char note[kNoteSize];
+        longNameNote(note, sizeof st.fileName - 1);
+        commandMessage("File not found.", note);
+        return;
+    }
     st.depositAddress = st.eepBlkPtr->start;
     st.message_type = MSG_WRITE_EEP_BLOCK;
 }

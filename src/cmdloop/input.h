@@ -72,11 +72,13 @@ class LoopInput {
     // No batch: the file closed, the state cleared (the counter on the screen is left alone).
     void resetBatch();
     // Puts "dummy BA <batchFile>" into the input line and takes "dummy" off it, so that the
-    // loop's first command is BA with the file's name.
+    // loop's first command is BA with the file's name. A name with a blank is refused with
+    // the open error on row 21 and a key wait, and the batch ends at the first line request,
+    // as BA's does whose file failed to open.
     void startupBatch(const char* batchFile);
-    // BA and MB: asks for the file name ("Batch Filename : ") and opens it as fpBatch. A file
-    // that cannot be opened (or a name too long for batch_filename) is said on row 21 with a
-    // key wait; false then and fpBatch is nullptr.
+    // BA and MB: asks for the file name ("Batch Filename : ") and opens it as fpBatch, when it
+    // is a regular file. A file that cannot be opened (why on row 23), or a name too long for
+    // batch_filename, is said on row 21 with a key wait; false then and fpBatch is nullptr.
     bool openBatch();
     // Shows batchCount on row 0, "%03d" in reverse at column 77; a count of 1000 and more
     // starts further left (columns 75 to 79 hold up to 32767), the columns left of it blank.

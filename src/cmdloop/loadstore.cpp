@@ -15,11 +15,11 @@
 #include "files/dumplink.h"
 #include "files/getlink.h"
 #include "frame/screenio.h"
+#include "platform/regular_file.h"
 
 namespace {
 
 constexpr std::int16_t kChunkBytes = kPacketDataBytes;
-constexpr std::size_t kNoteSize = 256;  // print() cuts it at the screen edge
 constexpr const char* kLoadError = "Load error - press any key to continue";
 constexpr const char* kStoreError = "Store error - press any key to continue";
 
@@ -36,11 +36,6 @@ std::int32_t plus(std::int32_t a, std::int32_t b) {
 // The target address of file address `fileAddress`.
 std::int32_t targetAddress(const LOOP_STATE& st, std::int32_t fileAddress) {
     return plus(fileAddress / 4, st.loadOffset);
-}
-
-// "<what> <file>: <reason>" for the note row.
-void fileNote(char* note, const char* what, const char* fileName, int error) {
-    std::snprintf(note, kNoteSize, "%s %s: %s", what, fileName, std::strerror(error));
 }
 
 // The packet of the chunk of `n` bytes in st.dataBuf, from file address st.tempAddress to the
@@ -65,17 +60,37 @@ bool fillPacket(LOOP_STATE& st, PACKET& pack, std::int16_t n, std::int16_t width
     return true;
 }
 
-// `fileName` opened with `mode`, or null after `message` on the message row with the note
-// "<what> <file>: <reason>".
-std::FILE* openOrReport(const char* fileName, const char* mode, const char* what,
-                        const char* message) {
-    std::FILE* f = std::fopen(fileName, mode);
-    if (f == nullptr) {
-        char note[kNoteSize];
-        fileNote(note, what, fileName, errno);
-        operationMessage(message, note);
-    }
-    return f;
+// `message` for a file that did not open, with the note "<what> <file>: <why>".
+void sayNotOpened(const char* message, const char* what, const char* fileName, const char* why) {
+    char note[kNoteSize];
+    fileNote(note, what, fileName, why);
+    operationMessage(message, note);
+}
+
+// The file prompt of LM and SM into st.fileName; false when the name typed is longer than the
+// field, which is refused with the command's file error (the prompts after it still take
+// their answers, so that none of them runs as a command).
+bool askFileName(LOOP_STATE& st, const char* prompt) {
+    return st.input.getFName(prompt, st.fileName, kParamRow, st.fn) || st.input.endOfInput();
+}
+
+// Refuses the name askFileName would not take: `message` and why, and no operation.
+void refuseFileName(LOOP_STATE& st, const char* message) {
+    char note[kNoteSize];
+    longNameNote(note, sizeof st.fileName - 1);
+    operationMessage(message, note);
+    st.message_type = MSG_NONE;
+}
+
+// The note `format` makes of the count, the first line and the file name when the reader
+// counted such lines; null when it counted none.
+__attribute__((format(printf, 3, 0))) const char* linesNote(char* note, const HEX_LINES& lines,
+                                                            const char* format,
+                                                            const char* fileName) {
+    if (lines.records == 0) return nullptr;
+    std::snprintf(note, kNoteSize, format, static_cast<long>(lines.records),
+                  static_cast<long>(lines.firstLine), fileName);
+    return note;
 }
 
 // Sends every chunk of the open file `in`; false when an exchange with the target failed.
@@ -137,11 +152,12 @@ int storeChunks(LOOP_STATE& st, std::FILE* out) {
 }  // namespace
 
 void loadMemoryParams(LOOP_STATE& st) {
-    st.input.getFName("Load file: ", st.fileName, kParamRow, st.fn);
+    const bool named = askFileName(st, "Load file: ");
     st.input.askAddress("Offset address (hex): ", st.loadOffset, kParamRow);
     st.loadOffset =
         alignedDown(st.loadOffset, widthAt(st.mem, static_cast<std::uint32_t>(st.loadOffset)));
     st.message_type = MSG_LOAD_MEMORY;
+    if (!named) refuseFileName(st, kLoadError);
 }
 
 void storeMemoryParams(LOOP_STATE& st) {
@@ -153,7 +169,7 @@ void storeMemoryParams(LOOP_STATE& st) {
     if (static_cast<std::uint32_t>(st.storeAddressEnd) <
         static_cast<std::uint32_t>(st.storeAddressStart))
         st.storeAddressEnd = st.storeAddressStart;
-    st.input.getFName("Store file: ", st.fileName, kParamRow, st.fn);
+    const bool named = askFileName(st, "Store file: ");
     // '.' here starts the file at file address 0: the offset becomes the start address.
     st.input.getInput("Offset address (hex): ", st.answer, kParamRow);
     if (st.answer[0] == '.')
@@ -162,38 +178,47 @@ void storeMemoryParams(LOOP_STATE& st) {
         scanHex(st.answer, st.storeOffset);
     st.storeOffset = alignedDown(st.storeOffset, width);
     st.message_type = MSG_STORE_MEMORY;
+    if (!named) refuseFileName(st, kStoreError);
 }
 
 void loadMemoryOperation(LOOP_STATE& st) {
-    std::FILE* in = openOrReport(st.fileName, "r", "Cannot open", kLoadError);
-    if (in == nullptr) return;
+    // Only a regular file: a device or a FIFO would feed the load without end or block it.
+    std::FILE* in = platform::openRegularFile(st.fileName, "r");
+    if (in == nullptr) {
+        sayNotOpened(kLoadError, "Cannot open", st.fileName, platform::openProblem(errno));
+        return;
+    }
     showTransferTitle("Load memory in Progress", 29, st.fileName);
     const bool sent = sendChunks(st, in);
     const bool readFailed = std::ferror(in) != 0;
     const int readError = errno;
     std::fclose(in);
-    char note[kNoteSize];
-    const HEX_SKIPPED skipped = hexSkipped();
-    if (skipped.records > 0) {
-        std::snprintf(
-            note, sizeof note, "Skipped %ld unreadable line(s), the first at line %ld of %s",
-            static_cast<long>(skipped.records), static_cast<long>(skipped.firstLine), st.fileName);
-    }
-    const char* skippedNote = skipped.records > 0 ? note : nullptr;
+    char skippedText[kNoteSize];
+    char checksumText[kNoteSize];
+    const char* skipped =
+        linesNote(skippedText, hexSkipped(),
+                  "Skipped %ld unreadable line(s), the first at line %ld of %s", st.fileName);
+    const char* badChecksums =
+        linesNote(checksumText, hexBadChecksums(),
+                  "%ld records with a wrong checksum, the first at line %ld of %s", st.fileName);
     if (!sent) {
-        operationMessage("Load comm error - press any key to continue", skippedNote);
+        operationMessage("Load comm error - press any key to continue", skipped, badChecksums);
     } else if (readFailed) {
         // What came before the fault is in the target; the rest of the file is not.
-        fileNote(note, "Reading", st.fileName, readError);
+        char note[kNoteSize];
+        fileNote(note, "Reading", st.fileName, std::strerror(readError));
         operationMessage(kLoadError, note);
     } else {
-        completionMessage("Load memory complete", skippedNote);
+        completionMessage("Load memory complete", skipped, badChecksums);
     }
 }
 
 void storeMemoryOperation(LOOP_STATE& st) {
-    std::FILE* out = openOrReport(st.fileName, "w", "Cannot create", kStoreError);
-    if (out == nullptr) return;
+    std::FILE* out = std::fopen(st.fileName, "w");
+    if (out == nullptr) {
+        sayNotOpened(kStoreError, "Cannot create", st.fileName, std::strerror(errno));
+        return;
+    }
     showTransferTitle("Store memory in Progress", 29, st.fileName);
     const int stored = storeChunks(st, out);
     int writeError = errno;
@@ -204,7 +229,7 @@ void storeMemoryOperation(LOOP_STATE& st) {
     } else if (stored < 0 || !closed) {
         // The file is incomplete (a full disk shows at the flush of the last run or the close).
         char note[kNoteSize];
-        fileNote(note, "Writing", st.fileName, writeError);
+        fileNote(note, "Writing", st.fileName, std::strerror(writeError));
         operationMessage(kStoreError, note);
     } else {
         completionMessage("Store memory complete");

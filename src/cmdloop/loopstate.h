@@ -54,6 +54,7 @@ struct LOOP_STATE {
     std::int32_t depositAddress = 0;  // address WM, WS and BS write; after FM and LM past the last
     std::int32_t fillAddressStart = 0;  // FM's range, both ends included
     std::int32_t fillAddressEnd = 0;
+    std::int16_t fillWidth = 4;  // FM: the width at the start address as typed, before aligning
     std::int16_t format = 0;  // SF's display format of RM and RS: 0 bytes, 1 2-byte groups, 2 words
     std::uint8_t dataBuf[512] = {};  // words read by RM and SM, and LM's chunk of the file
     std::int32_t loadOffset = 0;     // LM: the target address file address 0 goes to

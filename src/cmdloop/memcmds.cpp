@@ -16,6 +16,16 @@
 namespace {
 
 constexpr std::uint16_t kMaxExamineWords = 64;
+// The most words a fill may cover: every address of the C31's 24-bit bus at width 4.
+constexpr std::uint64_t kBusWords = std::uint64_t{1} << 24;
+
+// The words FM covers: the word at the start address through the word at the end address,
+// at the width of the start address. In 64 bits, so that no range wraps to a small count.
+std::uint64_t fillWords(const LOOP_STATE& st) {
+    const std::uint32_t addresses = static_cast<std::uint32_t>(st.fillAddressEnd) -
+                                    static_cast<std::uint32_t>(st.fillAddressStart);
+    return addresses / wordSpan(st.fillWidth) + std::uint64_t{1};
+}
 
 // A WRITE_MEMORY packet with no data yet at `address`.
 PACKET writePacket(std::int32_t address) {
@@ -62,18 +72,23 @@ void writeMemoryParams(LOOP_STATE& st) {
 
 void fillMemoryParams(LOOP_STATE& st) {
     st.input.askAddress("Start address (hex): ", st.fillAddressStart, kParamRow);
-    const std::uint32_t span =
-        wordSpan(widthAt(st.mem, static_cast<std::uint32_t>(st.fillAddressStart)));
-    const std::uint32_t alignMask = ~(span - 1);
-    st.fillAddressStart =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(st.fillAddressStart) & alignMask);
+    // The width of the entry that holds the start as typed: aligned down, the start may lie
+    // outside that entry, and the fill must step as the alignment did.
+    st.fillWidth = widthAt(st.mem, static_cast<std::uint32_t>(st.fillAddressStart));
+    const std::uint32_t alignMask = ~(wordSpan(st.fillWidth) - 1);
+    const auto start = static_cast<std::uint32_t>(st.fillAddressStart) & alignMask;
+    st.fillAddressStart = static_cast<std::int32_t>(start);
     st.input.askAddress("End address (hex): ", st.fillAddressEnd, kParamRow);
-    st.fillAddressEnd =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(st.fillAddressEnd) & alignMask);
-    if (st.fillAddressEnd < st.fillAddressStart) st.fillAddressEnd = st.fillAddressStart;
+    const auto end = static_cast<std::uint32_t>(st.fillAddressEnd) & alignMask;
+    // Below in the full 32 bits: FFFFFFFF is the top of the address space, not -1.
+    st.fillAddressEnd = static_cast<std::int32_t>(end < start ? start : end);
     st.input.getInput("Data (hex): ", st.answer, kParamRow);
     scanHex(st.answer, st.data);
     st.message_type = MSG_FILL_MEMORY;
+    if (fillWords(st) > kBusWords) {
+        commandMessage("Fill range too large.");
+        st.message_type = MSG_NONE;
+    }
 }
 
 void setFormatParams(LOOP_STATE& st) {
@@ -115,14 +130,8 @@ void writeMemoryOperation(LOOP_STATE& st) {
 }
 
 void fillMemoryOperation(LOOP_STATE& st) {
-    // Whole words: the word at the start address through the word at the end address.
-    const std::int16_t width = widthAt(st.mem, static_cast<std::uint32_t>(st.fillAddressStart));
-    const std::uint32_t span = wordSpan(width);
-    const std::uint32_t words = (static_cast<std::uint32_t>(st.fillAddressEnd) -
-                                 static_cast<std::uint32_t>(st.fillAddressStart)) /
-                                    span +
-                                1;
-    auto remaining = static_cast<std::int32_t>(words * 4u);
+    const std::int16_t width = st.fillWidth;
+    auto remaining = static_cast<std::int32_t>(fillWords(st) * 4);
     st.depositAddress = st.fillAddressStart;
     PACKET pack = writePacket(st.depositAddress);
     for (int i = 0; i < kPacketDataBytes / 4; ++i)
@@ -131,12 +140,14 @@ void fillMemoryOperation(LOOP_STATE& st) {
         const std::int32_t n = std::min<std::int32_t>(kPacketDataBytes, remaining);
         pack.head.length = static_cast<std::int16_t>(n + kPacketHeadBytes);
         pack.head.aux = static_cast<std::uint32_t>(st.depositAddress);
-        if (!xmitPacket(&pack, ackWait(WRITE_MEMORY), st.diagLevel)) {
-            operationMessage("Write error - press any key to continue");
-            return;
-        }
+        const bool acknowledged = xmitPacket(&pack, ackWait(WRITE_MEMORY), st.diagLevel) != 0;
+        // Past the packet's words also when it was refused: the board may have taken some.
         st.depositAddress = static_cast<std::int32_t>(
             static_cast<std::uint32_t>(st.depositAddress) + static_cast<std::uint32_t>(n / width));
         remaining -= n;
+        if (!acknowledged) {
+            operationMessage("Write error - press any key to continue");
+            return;
+        }
     }
 }

@@ -12,8 +12,13 @@ namespace {
 constexpr std::int16_t kNoteRow = 23;
 constexpr char kContinue[] = " Press any key to continue";
 
-void dismiss(const char* note) {
+void showNotes(const char* note, const char* secondNote) {
     if (note != nullptr) print(note, kNoteRow, kResultColumn, kReverse);
+    if (secondNote != nullptr) print(secondNote, kNoteRow + 1, kResultColumn, kReverse);
+}
+
+void dismiss(const char* note, const char* secondNote = nullptr) {
+    showNotes(note, secondNote);
     waitKey();
     clearMessageRows();
 }
@@ -37,18 +42,25 @@ void printBroken(const char* text, std::int16_t row, std::int16_t column) {
           kReverse);
 }
 
-}  // namespace
-
-void operationMessage(const char* text, const char* note) {
-    noteFailure(text, note);
-    print(text, kMessageRow, kResultColumn, kReverse);
-    dismiss(note);
+// The loop's message and its note; the rows stay for the loop to clear.
+void showLoopMessage(const char* text, const char* note) {
+    print(text, kMessageRow, kLoopMessageColumn, kReverse);
+    showNotes(note, nullptr);
+    waitKey();
 }
 
-void completionMessage(const char* text, const char* note) {
+}  // namespace
+
+void operationMessage(const char* text, const char* note, const char* secondNote) {
+    noteFailure(text, note);
+    print(text, kMessageRow, kResultColumn, kReverse);
+    dismiss(note, secondNote);
+}
+
+void completionMessage(const char* text, const char* note, const char* secondNote) {
     print(text, kMessageRow, kResultColumn, kNormal);
     print("Press any key to continue", kMessageRow + 1, 30, kReverse);
-    dismiss(note);
+    dismiss(note, secondNote);
 }
 
 std::int16_t verdictMessage(const char* text, bool failed) {
@@ -73,20 +85,28 @@ void refusalMessage(const char* text, const char* reason, const char* where) {
     dismiss(nullptr);
 }
 
-void commandMessage(const char* text) {
-    noteFailure(text);
+void commandMessage(const char* text, const char* note) {
+    noteFailure(text, note);
     print(text, kMessageRow, kLoopMessageColumn, kReverse);
     print(kContinue, kMessageRow, static_cast<std::int16_t>(kLoopMessageColumn + std::strlen(text)),
           kReverse);
-    dismiss(nullptr);
+    dismiss(note);
 }
 
-void loopMessage(const char* text) {
-    noteFailure(text);
-    pauseMessage(text);
+void loopMessage(const char* text, const char* note) {
+    noteFailure(text, note);
+    showLoopMessage(text, note);
 }
 
 void pauseMessage(const char* text) {
-    print(text, kMessageRow, kLoopMessageColumn, kReverse);
-    waitKey();
+    showLoopMessage(text, nullptr);
+}
+
+void fileNote(char* note, const char* what, const char* fileName, const char* why) {
+    std::snprintf(note, kNoteSize, "%s %s: %s", what, fileName, why);
+}
+
+void longNameNote(char* note, std::size_t chars) {
+    std::snprintf(note, kNoteSize, "The file name is longer than the %zu characters it may have",
+                  chars);
 }

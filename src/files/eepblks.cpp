@@ -1,10 +1,15 @@
 #include "files/eepblks.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "platform/console.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -25,6 +30,31 @@ const char* headComment(const char* comment, const FILE_NAMES* cm, std::size_t* 
     return comment;
 }
 
+// How many names after the stamp's own a save tries before it gives up: hours of steps.
+constexpr std::uint32_t kNameSteps = 4096;
+
+// Creates the block file under the name of `stamp`'s step, or when a file has that name, of
+// the first free step after it, into fileName; an existing file is never opened. Null (errno
+// set) when none could be created.
+std::FILE* createFresh(char* fileName, std::uint32_t stamp, const char* ext) {
+    for (std::uint32_t step = 0; step <= kNameSteps; ++step) {
+        eepFileName(fileName, stamp + step * 8, ext);
+        const int fd = ::open(fileName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return nullptr;
+        std::FILE* f = ::fdopen(fd, "wb");
+        if (f == nullptr) {
+            const int why = errno;
+            ::close(fd);
+            std::remove(fileName);
+            errno = why;
+        }
+        return f;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
 bool writeAll(std::FILE* f, const void* data, std::size_t n) {
     return n == 0 || std::fwrite(data, 1, n, f) == n;
 }
@@ -42,13 +72,12 @@ std::int16_t saveEep(const EEP_BLOCK* block, const char* comment, const void* bu
     for (int i = 0; i < 4; ++i) head[i] = std::uint8_t(stamp >> (8 * i));
     char ext[sizeof block->ext + 1] = {};
     std::memcpy(ext, block->ext, sizeof block->ext);  // the field need not end in a zero
-    eepFileName(fileName, stamp, ext);
     std::size_t length;
     if (const char* text = headComment(comment, cm, &length)) std::memcpy(head + 4, text, length);
 
     const std::size_t dataBytes = block->size > 0 ? std::size_t(block->size) * 4 : 0;
+    std::FILE* f = createFresh(fileName, stamp, ext);
     if (diagLevel > 2) platform::conPrintf("saveEep: %s : %d bytes\n", fileName, int(dataBytes));
-    std::FILE* f = std::fopen(fileName, "wb");
     if (!f) return -1;
     const bool written = writeAll(f, head, sizeof head) && writeAll(f, buf, dataBytes);
     if (std::fclose(f) != 0 || !written) {
@@ -59,7 +88,7 @@ std::int16_t saveEep(const EEP_BLOCK* block, const char* comment, const void* bu
 }
 
 std::int16_t loadEep(const char* filename, std::int16_t* size, void* buf, std::int16_t diagLevel) {
-    std::FILE* f = std::fopen(filename, "rb");
+    std::FILE* f = platform::openRegularFile(filename, "rb");
     if (!f) return -1;
     if (std::fseek(f, kEepHeadBytes, SEEK_SET) != 0) {
         std::fclose(f);

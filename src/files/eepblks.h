@@ -18,8 +18,9 @@ inline constexpr int kEepNameSize = 24;  // a block file name and its zero, any 
 void eepFileName(char* name, std::uint32_t stamp, const char* ext);
 
 // Saves block->size words of buf (none for a negative size) under the name made from the
-// calendar time now and block->ext, in the current directory, replacing a file of that name;
-// the head holds the time and the comment: entry n of cm when comment begins with '!' and the
+// calendar time now and block->ext, in the current directory; when a file has that name, the
+// name of the first free 8-second step after it (an existing file is never replaced). The
+// head holds the time and the comment: entry n of cm when comment begins with '!' and the
 // digit n and cm has more than n entries, else comment itself (cut to 507 characters; none
 // when null). fileName (room for kEepNameSize) gets the name. diagLevel > 2 prints the name
 // and the byte count on the console. 0 = written; -1 = the file cannot be created (nothing
@@ -30,7 +31,8 @@ std::int16_t saveEep(const EEP_BLOCK* block, const char* comment, const void* bu
 // Reads the data part of block file `filename` (what follows its 512-byte head, which is not
 // looked at) into buf (room for kEepBufBytes) and its byte count into *size. diagLevel > 2
 // prints the name and the count on the console. 0 = read (a file shorter than its head gives
-// 0 bytes); -1 = the file cannot be opened; -2 = it cannot be positioned after its head or
+// 0 bytes); -1 = the file cannot be opened, or is no regular file (errno says why, as
+// platform::openProblem tells it); -2 = it cannot be positioned after its head or
 // cannot be read; -3 = it holds more than kEepBufBytes data bytes (the first kEepBufBytes
 // are in buf and *size; a block that size must not take it for its own).
 std::int16_t loadEep(const char* filename, std::int16_t* size, void* buf, std::int16_t diagLevel);

@@ -24,7 +24,8 @@ struct Reader {
     std::uint32_t curUpperL = 0;   // extended linear address * 65536
     std::uint32_t curUpperS = 0;   // extended segment address * 16
     std::int32_t lineNo = 0;       // lines read from the file
-    HEX_SKIPPED skipped = {0, 0};
+    HEX_LINES skipped = {0, 0};
+    HEX_LINES badChecksums = {0, 0};
 };
 Reader reader;
 
@@ -107,8 +108,27 @@ bool bytesAt(const Line& line, std::size_t at, int count, std::uint8_t* buf) {
     return bad < hexdigits::kNotHex;
 }
 
+void countLine(HEX_LINES& lines) {
+    if (lines.records++ == 0) lines.firstLine = reader.lineNo;
+}
+
 void countSkipped() {
-    if (reader.skipped.records++ == 0) reader.skipped.firstLine = reader.lineNo;
+    countLine(reader.skipped);
+}
+
+// Counts the record of `count` data bytes when its checksum, the byte after the data, does
+// not bring the sum of its bytes from the byte count on to 0 (a missing one neither).
+void checkSum(const Line& line, int count) {
+    unsigned sum = 0;
+    for (int i = 0; i < 5 + count; ++i) {
+        const int b = byteAt(line, 1 + 2 * std::size_t(i));
+        if (b < 0) {
+            countLine(reader.badChecksums);
+            return;
+        }
+        sum += unsigned(b);
+    }
+    if ((sum & 0xFF) != 0) countLine(reader.badChecksums);
 }
 
 void printBytes(std::int16_t diagLevel) {
@@ -138,6 +158,7 @@ std::int16_t getLine(std::FILE* in, std::int32_t* addr, std::uint8_t* buf, std::
         reader.curUpperL = reader.curUpperS = 0;
         reader.lineNo = 0;
         reader.skipped = {0, 0};
+        reader.badChecksums = {0, 0};
     }
     Line line;
     while (readLine(in, &line)) {
@@ -157,17 +178,22 @@ std::int16_t getLine(std::FILE* in, std::int32_t* addr, std::uint8_t* buf, std::
                     countSkipped();
                     break;
                 }
+                checkSum(line, count);
                 *addr = std::int32_t(reader.curUpperL + reader.curUpperS + std::uint32_t(field));
                 return std::int16_t(count);
             }
             case 0x01:
+                checkSum(line, count);
                 return -1;
             case 0x02:
             case 0x04: {
                 const long upper = wordAt(line, 9);
-                if (upper < 0)
+                if (upper < 0) {
                     countSkipped();
-                else if (type == 0x02)
+                    break;
+                }
+                checkSum(line, count);
+                if (type == 0x02)
                     reader.curUpperS = std::uint32_t(upper) << 4;
                 else
                     reader.curUpperL = std::uint32_t(upper) << 16;
@@ -227,6 +253,10 @@ std::int16_t getLink(std::FILE* in, std::int32_t* addr, std::int16_t* nBytes, st
     return result;
 }
 
-HEX_SKIPPED hexSkipped() {
+HEX_LINES hexSkipped() {
     return reader.skipped;
+}
+
+HEX_LINES hexBadChecksums() {
+    return reader.badChecksums;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/batchname.h"
 #include "platform/console.h"
 
 namespace {
@@ -158,7 +159,7 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
         const char* value = s + 2;
         switch (s[1]) {
             case 'b':
-                setName(arg, arg->batchFile, s, value);
+                if (!refuseBatchName(arg, value)) setName(arg, arg->batchFile, s, value);
                 break;
             case 'c':
                 setName(arg, arg->confFile, s, value);

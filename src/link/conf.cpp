@@ -5,6 +5,7 @@
 
 #include "frame/fatal.h"
 #include "platform/console.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void read_rs232_config(std::int16_t sel_com_port, const char* conf, COM_PORT_TYP
                        std::int16_t debug) {
     if (sel_com_port >= 1 && sel_com_port <= 4) {
         config_default(kDefaults[sel_com_port - 1], com, debug);
-    } else if (std::FILE* f = std::fopen(conf, "r"); f == nullptr) {
+    } else if (std::FILE* f = platform::openRegularFile(conf, "r"); f == nullptr) {
         config_for_com1(com, debug);
     } else {
         char record[kRecordSize] = "";

@@ -11,6 +11,7 @@
 #include "loop_fixture.h"
 #include "support/fake_clock.h"
 #include "support/images.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -186,6 +187,40 @@ TEST_F(Batch, AFileThatCannotBeOpenedIsSaidAndTheKeyboardReadsOn) {
     EXPECT_EQ(counter(term.atLine[2]), "");
     EXPECT_NE(term.out().find("000\n"), std::string::npos);
     EXPECT_EQ(term.atLine.back()[5], "typed");
+}
+
+// A device that never ends (a log filled without end) or a FIFO (the loop blocked) is not
+// read as a batch: only a regular file is, and the note says why another is not.
+TEST_F(Batch, OnlyARegularFileRunsAsABatch) {
+    auto cases = test::notRegularFiles(dir);
+    cases.push_back({at("none.bat"), "no such file"});
+    std::vector<std::string> lines;
+    for (const auto& c : cases) lines.insert(lines.end(), {"BA " + c.first, "\ak"});
+    lines.push_back("DT 0 0 typed");
+    run(lines);
+    ASSERT_EQ(term.atKey.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(term.atKey[i][21], kAt21 + "Error Opening File. Press any key to continue");
+        EXPECT_EQ(term.atKey[i][23],
+                  std::string(10, ' ') + "Cannot open " + cases[i].first + ": " + cases[i].second);
+    }
+    EXPECT_EQ(term.atLine.back()[5], "typed");
+    EXPECT_EQ(term.atLine.back()[23], "");
+}
+
+// The start-up batch reaches BA as a line: a name with a blank would run the file of its
+// first word and type the rest as a command. It is refused as a file that cannot be opened.
+TEST_F(Batch, AStartUpBatchNameWithABlankIsRefused) {
+    write("my", "DT 0 0 the wrong file\n");
+    run({"\ak", "DT 0 0 typed"}, at("my job.bat"));
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][21], kAt21 + "Error Opening File. Press any key to continue");
+    EXPECT_EQ(term.atKey[0][23], (std::string(10, ' ') + "Cannot open " + at("my job.bat") +
+                                  ": a batch file name cannot hold a blank")
+                                     .substr(0, 80));
+    ASSERT_EQ(term.atLine.size(), 2u);  // the command, then the end of input
+    EXPECT_EQ(term.atLine[1][5], "typed");
+    EXPECT_EQ(term.atLine[1][21], "");
 }
 
 TEST_F(Batch, StartUpBatchRunsWithoutShowingItsPrompts) {

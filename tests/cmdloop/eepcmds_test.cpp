@@ -236,6 +236,46 @@ TEST_F(EepCmds, SaveAndBurnRefusals) {
     EXPECT_EQ(sent(READ_MEMORY).size(), 0u);  // the block of 513 words was never read
 }
 
+// Two saves within one 8-second step make two files, each under the name shown.
+TEST_F(EepCmds, TwoSavesMakeTwoFilesUnderTheNamesShown) {
+    const InDir in(dir.path());
+    link.memory[0x40] = 0x11111111;
+    link.memory[0x41] = 0x22222222;
+    run({"EA 1 40 1 S", "", "EA 2 41 1 S", "", "SS 1 first", "\ak", "SS 2 second", "\ak"});
+    ASSERT_EQ(term.atKey.size(), 2u);
+    std::string names[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string prefix =
+            std::string(10, ' ') + "Block " + std::to_string(i + 1) + " saved in ";
+        ASSERT_EQ(message(std::size_t(i)).substr(0, prefix.size()), prefix);
+        names[i] = message(std::size_t(i)).substr(prefix.size());
+    }
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(test::readText(dir.path(names[0])).substr(4, 6), std::string("first\0", 6));
+    EXPECT_EQ(test::readText(dir.path(names[0])).substr(512), std::string(4, '\x11'));
+    EXPECT_EQ(test::readText(dir.path(names[1])).substr(4, 7), std::string("second\0", 7));
+    EXPECT_EQ(test::readText(dir.path(names[1])).substr(512), std::string(4, '\x22'));
+}
+
+// BS reads only a regular file, and names why it takes no other, or a name too long.
+TEST_F(EepCmds, BurnTellsWhyItTakesNoFile) {
+    const InDir in(dir.path());
+    const std::string tooLong(80, 'n');
+    run({"EA 1 0 2 S", "", "BS /dev/zero 1", "\ak", "BS . 1", "\ak", "BS " + tooLong + " 1",
+         "\ak"});
+    const std::pair<std::string, std::string> expected[] = {
+        {at20("File not found."), "Cannot open /dev/zero: not a regular file"},
+        {at20("File not found."), "Cannot open .: is a directory"},
+        {at20("File not found."), "The file name is longer than the 79 characters it may have"},
+    };
+    ASSERT_EQ(term.atKey.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(message(i), expected[i].first) << i;
+        EXPECT_EQ(term.atKey[i][23], std::string(10, ' ') + expected[i].second) << i;
+    }
+    EXPECT_TRUE(link.sent.empty());
+}
+
 TEST_F(EepCmds, ABurnStopsAtTheFirstUnansweredPacket) {
     const InDir in(dir.path());
     test::writeText(dir.path("b.blk"), std::string(512, '\0') + std::string(4 * 512, 'b'));

@@ -35,6 +35,26 @@ std::uint32_t patternWord(std::uint32_t address) {
     return address * 0x9E3779B1u ^ 0xA5A5A5A5u;
 }
 
+// The data record of `bytes` at the 16-bit file address `addr`, with its right checksum.
+std::string dataRecord(std::uint32_t addr, const std::vector<std::uint8_t>& bytes) {
+    char text[16];
+    std::snprintf(text, sizeof text, ":%02X%04X00", unsigned(bytes.size()), unsigned(addr));
+    std::string line = text;
+    unsigned sum = unsigned(bytes.size()) + (addr >> 8) + (addr & 0xFF);
+    for (std::uint8_t b : bytes) {
+        std::snprintf(text, sizeof text, "%02X", b);
+        line += text;
+        sum += b;
+    }
+    std::snprintf(text, sizeof text, "%02X\n", (0x100 - sum % 0x100) % 0x100);
+    return line + text;
+}
+
+// The byte a test file holds at file address `a`.
+std::uint8_t fileByte(std::uint32_t a) {
+    return std::uint8_t(a * 7 + 3);
+}
+
 TEST_F(LoadStore, StoreThenLoadElsewhereMovesTheWords) {
     for (std::uint32_t a = 0x100; a <= 0x13F; ++a) link.memory[a] = patternWord(a);
     run({"SM 100 13F " + path("f.hex") + " 100", "\ak", "LM " + path("f.hex") + " 300", "\ak",
@@ -241,8 +261,8 @@ TEST_F(LoadStore, LoadTellsWhatFailed) {
     // A missing file: the target is not touched, the work area stays.
     EXPECT_EQ(term.atKey[0][21], std::string(10, ' ') + "Load error - press any key to continue");
     EXPECT_EQ(term.reverseAtKey[0][21], std::string(10, ' ') + std::string(38, 'R'));
-    EXPECT_EQ(term.atKey[0][23], std::string(10, ' ') + "Cannot open " + path("none.hex") +
-                                     ": No such file or directory");
+    EXPECT_EQ(term.atKey[0][23],
+              std::string(10, ' ') + "Cannot open " + path("none.hex") + ": no such file");
     EXPECT_EQ(term.atKey[0][5].substr(0, 10), "  000000: ");
     // No data record is no error.
     EXPECT_EQ(term.atKey[1][21], std::string(10, ' ') + "Load memory complete");
@@ -258,6 +278,91 @@ TEST_F(LoadStore, LoadTellsWhatFailed) {
               std::string(10, ' ') + "Load comm error - press any key to continue");
     EXPECT_EQ(sent(WRITE_MEMORY).size(), 3u);  // bad.hex: two chunks (a gap), ok.hex: one
     EXPECT_EQ(beforeLine(5)[21], "");
+}
+
+// The lead bytes of a file that begins inside a word count in the step to the next chunk: a
+// later chunk one word low would overwrite the last word of the one before it.
+TEST_F(LoadStore, ALoadThatBeginsInsideAWordPlacesEveryLaterChunk) {
+    std::string hex;
+    const std::uint32_t first = 2, end = 0x600;  // file addresses 2..0x5FF: three chunks
+    for (std::uint32_t a = first; a < end;) {
+        const std::uint32_t n = std::min<std::uint32_t>(16 - a % 16, end - a);
+        std::vector<std::uint8_t> bytes;
+        for (std::uint32_t i = 0; i < n; ++i) bytes.push_back(fileByte(a + i));
+        hex += dataRecord(a, bytes);
+        a += n;
+    }
+    test::writeText(path("lead.hex"), hex);
+    link.memory[0x1000] = 0x2211FFEE;
+    run({"LM " + path("lead.hex") + " 1000", "\ak"});
+    const auto words = written();
+    ASSERT_EQ(words.size(), end / 4);
+    EXPECT_EQ(words.at(0x1000) & 0xFFFF, 0xFFEEu);  // the word's bytes before the file's
+    for (std::uint32_t a = first; a < end; ++a) {
+        const std::uint32_t word = words.at(0x1000 + a / 4);
+        ASSERT_EQ(std::uint8_t(word >> (8 * (a % 4))), fileByte(a)) << "file address " << a;
+    }
+    EXPECT_EQ(lastKeyScreen()[21], std::string(10, ' ') + "Load memory complete");
+}
+
+// Records whose checksum is wrong or missing are loaded, as the reader takes them, but never
+// in silence: they are counted beside the lines skipped.
+TEST_F(LoadStore, LoadCountsRecordsWithAWrongChecksum) {
+    test::writeText(path("sums.hex"), dataRecord(0, {1, 2, 3, 4}) +  // right
+                                          ":0400040005060708DD\n" +  // wrong
+                                          ":04000800ZZ\n" +          // unreadable
+                                          ":04000C000D0E0F10\n" +    // none
+                                          dataRecord(0x10, {9, 9, 9, 9}));
+    test::writeText(path("good.hex"), dataRecord(0, {1, 2, 3, 4}) + ":00000001FF\n");
+    run({"LM " + path("sums.hex") + " 0", "\ak", "LM " + path("good.hex") + " 0", "\ak"});
+    ASSERT_EQ(term.atKey.size(), 2u);
+    EXPECT_EQ(term.atKey[0][21], std::string(10, ' ') + "Load memory complete");
+    EXPECT_EQ(term.atKey[0][23],
+              (std::string(10, ' ') + "Skipped 1 unreadable line(s), the first at line 3 of " +
+               path("sums.hex"))
+                  .substr(0, 80));
+    EXPECT_EQ(term.atKey[0][24],
+              (std::string(10, ' ') + "2 records with a wrong checksum, the first at line 2 of " +
+               path("sums.hex"))
+                  .substr(0, 80));
+    const auto words = written();
+    EXPECT_EQ(words.at(1), 0x08070605u);  // loaded all the same
+    EXPECT_EQ(words.at(3), 0x100F0E0Du);
+    EXPECT_EQ(term.atKey[1][23], "");
+    EXPECT_EQ(term.atKey[1][24], "");
+}
+
+// A device or a FIFO named as the file would feed the load without end or block it: only a
+// regular file is read, and the note says why another is not.
+TEST_F(LoadStore, LoadReadsOnlyARegularFile) {
+    const auto cases = test::notRegularFiles(dir);
+    std::vector<std::string> lines;
+    for (const auto& c : cases) lines.insert(lines.end(), {"LM " + c.first + " 0", "\ak"});
+    run(lines);
+    ASSERT_EQ(term.atKey.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(term.atKey[i][21],
+                  std::string(10, ' ') + "Load error - press any key to continue");
+        EXPECT_EQ(term.atKey[i][23],
+                  std::string(10, ' ') + "Cannot open " + cases[i].first + ": " + cases[i].second);
+    }
+    EXPECT_TRUE(link.sent.empty());
+}
+
+// A name longer than the field is refused, saying so; the answers after it on the line are
+// taken by their prompts, not run as commands.
+TEST_F(LoadStore, FileNamesLongerThanTheFieldAreRefusedSayingSo) {
+    const std::string tooLong(80, 'n');  // one more than the field holds
+    run({"LM " + tooLong + " 0", "\ak", "SM 0 3 " + tooLong + " 0", "\ak", "DT 0 0 next"});
+    ASSERT_EQ(term.atKey.size(), 2u);
+    const std::string why =
+        std::string(10, ' ') + "The file name is longer than the 79 characters it may have";
+    EXPECT_EQ(term.atKey[0][21], std::string(10, ' ') + "Load error - press any key to continue");
+    EXPECT_EQ(term.atKey[0][23], why);
+    EXPECT_EQ(term.atKey[1][21], std::string(10, ' ') + "Store error - press any key to continue");
+    EXPECT_EQ(term.atKey[1][23], why);
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_EQ(term.atLine.back()[5], "next");
 }
 
 TEST_F(LoadStore, StoreFailuresAreNeverComplete) {

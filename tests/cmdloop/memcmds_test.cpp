@@ -163,9 +163,66 @@ TEST_F(LoopTest, AFailedFillStopsAtThatPacketAndSaysSo) {
     EXPECT_EQ(term.atKey[0][21], std::string(10, ' ') + "Write error - press any key to continue");
     const std::vector<test::SentPacket> writes = sent(WRITE_MEMORY);
     ASSERT_EQ(writes.size(), 4u);  // two of the first fill, WM, the second fill
-    // The deposit address stays behind the last word the board took, not the lost packet.
-    EXPECT_EQ(writes[2].aux(), 0x81u);
+    // The deposit address is past the lost packet's words too: the board may hold some.
+    EXPECT_EQ(writes[2].aux(), 0x101u);
     EXPECT_EQ(writes[3].dataBytes(), 16);
+}
+
+// The width is the one found for the start address as typed: aligned down, the start of an
+// entry that begins off a word boundary lies outside it, where the width would be 4.
+TEST_F(LoopTest, AFillStepsByTheWidthOfItsStartAsTyped) {
+    run({"MA 2001 2FFF 1 RAM", "FM 2001 2007 5", "WM + 0"});
+    const std::vector<test::SentPacket> writes = sent(WRITE_MEMORY);
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].aux(), 0x2000u);
+    EXPECT_EQ(writes[0].dataBytes(), 8);  // the words at 0x2000 and 0x2004, no further
+    EXPECT_EQ(writes[1].aux(), 0x200Cu);  // past the fill, one width-1 word on
+}
+
+// Ends compare in the full 32 bits, and a range of more words than the bus holds is refused
+// before any packet instead of wrapping to a short count.
+TEST_F(LoopTest, AFillRangeLargerThanTheBusIsRefused) {
+    struct Case {
+        const char* line;
+        std::size_t packets;  // 0: refused
+        std::uint32_t firstAux;
+    };
+    const Case cases[] = {
+        {"FM 0 FFFFFFFF 1", 0, 0},
+        {"FM 0 1000000 1", 0, 0},
+        {"FM 7FFFFFF0 80000000 1", 1, 0x7FFFFFF0},  // 0x11 words across the sign bit
+        {"FM FFFFFFF0 FFFFFFFF 1", 1, 0xFFFFFFF0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        test::FakeLink fresh;
+        test::RecordingTerminal t;
+        t.script({c.line, "\ak"});
+        cmdLoop(kHeading, 0, "", &status, &args.mem, &args.eepBlks, &args.fNames, &args.comments,
+                -1);
+        ASSERT_EQ(fresh.sent.size(), c.packets);
+        if (c.packets == 0) {
+            ASSERT_EQ(t.atKey.size(), 1u);
+            EXPECT_EQ(t.atKey[0][21],
+                      std::string(20, ' ') + "Fill range too large. Press any key to continue");
+        } else {
+            EXPECT_EQ(fresh.sent[0].aux(), c.firstAux);
+            EXPECT_EQ(fresh.sent[0].dataBytes(), c.firstAux == 0x7FFFFFF0 ? 0x44 : 0x40);
+        }
+    }
+}
+
+// Addresses past 24 bits take the leading blanks: the colon and the data stay in their columns.
+TEST(DisplayData, AddressesPast24BitsKeepTheirColumns) {
+    test::FakeTerminal term;
+    const std::uint8_t buf[32] = {0x41};
+    displayData(std::int32_t(0xFFFFFFF0u), 32, buf, 16, 0);
+    EXPECT_EQ(term.rowText(5).substr(0, 14), "FFFFFFF0: 41 0");
+    EXPECT_EQ(term.rowText(6).substr(0, 14), "  000000: 00 0");  // the row after wraps
+    displayData(0x00FFFFF8, 32, buf, 8, 2);
+    EXPECT_EQ(term.rowText(5).substr(0, 18), "  FFFFF8: 00000041");
+    EXPECT_EQ(term.rowText(6).substr(0, 18), " 1000000: 00000000");
+    EXPECT_EQ(term.rowText(5).substr(62), "A...............");
 }
 
 TEST(DisplayData, SixtyFourWordsFillRowsFiveToTwenty) {

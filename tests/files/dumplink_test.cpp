@@ -124,6 +124,22 @@ TEST(DumpLine, OneRecordAndTheAddressAfterIt) {
     std::free(text);
 }
 
+// A first record written with firstTime set begins a new file: it announces its upper half
+// even when the file before ended in the same one.
+TEST(DumpLine, AFirstRecordAnnouncesItsUpperHalfInEveryFile) {
+    const std::uint8_t bytes[4] = {1, 2, 3, 4};
+    for (std::int32_t start : {0x100, 0x200}) {
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* f = open_memstream(&text, &size);
+        std::int32_t addr = start;
+        EXPECT_EQ(dumpLine(f, &addr, 4, bytes, 1), 2) << start;
+        std::fclose(f);
+        EXPECT_EQ(std::string(text, size).substr(0, 17), ":020000040000FA\r\n") << start;
+        std::free(text);
+    }
+}
+
 TEST(DumpLink, DiagnosticsNameTheRun) {
     test::FakeTerminal term;
     std::FILE* f = std::tmpfile();

@@ -2,8 +2,13 @@
 #include "files/eepblks.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -41,7 +46,8 @@ class EepFileTest : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::current_path(home); }
 
-    // saveEep, with the name it gave; the time stamp must lie between the clock before and after.
+    // saveEep, with the name it gave; the time stamp must lie between the clock before and
+    // after, and the name be that of its 8-second step or, when that was taken, of a later one.
     std::string save(const EEP_BLOCK& b, const char* comment, const std::vector<std::uint8_t>& data,
                      const FILE_NAMES& cm, std::int16_t expect = 0) {
         char name[kEepNameSize] = "unset";
@@ -56,7 +62,10 @@ class EepFileTest : public ::testing::Test {
             EXPECT_LE(stamp, after);
             char want[kEepNameSize];
             eepFileName(want, stamp, b.ext);
-            EXPECT_STREQ(name, want);
+            EXPECT_EQ(std::strlen(name), std::strlen(want));
+            EXPECT_EQ(name[0], 'I');
+            EXPECT_GE(std::strtoul(std::string(name + 1, 7).c_str(), nullptr, 16), stamp >> 3);
+            EXPECT_STREQ(name + 8, want + 8);
         }
         return name;
     }
@@ -116,12 +125,33 @@ TEST_F(EepFileTest, CommentsFromTheList) {
     }
 }
 
-TEST_F(EepFileTest, SameStepSameNameTheSecondReplacesTheFirst) {
+// A second save within the same 8-second step, and a file that already has the step's name
+// (a link to another file too), never replace anything: each save takes the next free name.
+TEST_F(EepFileTest, ASaveNeverReplacesAFile) {
     for (;;) {
+        const std::uint32_t step = std::uint32_t(std::time(nullptr)) >> 3;
+        char taken[kEepNameSize], linked[kEepNameSize];
+        eepFileName(taken, step << 3, ".blk");
+        eepFileName(linked, (step + 1) << 3, ".blk");
+        test::writeText(taken, "kept");
+        test::writeText(dir.path("target"), "kept too");
+        std::filesystem::create_symlink(dir.path("target"), linked);
         const std::string a = save(block(2), "one", hextest::pattern(8, 1), none);
         const std::string b = save(block(1), "two", hextest::pattern(4, 2), none);
-        if (a != b) continue;  // the 8-second step turned between them
-        EXPECT_EQ(test::readText(b).size(), 516u);
+        if (std::uint32_t(std::time(nullptr)) >> 3 != step) {  // the step turned: try again
+            for (const auto& e : std::filesystem::directory_iterator(dir.path("")))
+                std::filesystem::remove(e.path());
+            continue;
+        }
+        EXPECT_EQ(test::readText(taken), "kept");
+        EXPECT_EQ(test::readText(dir.path("target")), "kept too");
+        char next[kEepNameSize];
+        eepFileName(next, (step + 2) << 3, ".blk");
+        EXPECT_EQ(a, next);
+        eepFileName(next, (step + 3) << 3, ".blk");
+        EXPECT_EQ(b, next);
+        EXPECT_EQ(test::readText(a).substr(4, 3), "one");
+        EXPECT_EQ(test::readText(a).size(), 520u);
         EXPECT_EQ(test::readText(b).substr(4, 3), "two");
         break;
     }
@@ -138,19 +168,19 @@ TEST_F(EepFileTest, FilesThatCannotBeWritten) {
     EXPECT_NE(name.find(".x/y"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(name));
 
-    // Disk full: the name the save will use is a link to /dev/full. Its writes fail; the half
-    // file does not stay.
-    for (;;) {
-        char want[kEepNameSize];
-        eepFileName(want, std::uint32_t(std::time(nullptr)), ".ful");
-        std::filesystem::create_symlink("/dev/full", want);
-        name = save(block(512, ".ful"), "c", hextest::pattern(2048), none, -2);
-        if (name == want) {
-            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(name)));
-            break;
-        }
-        std::filesystem::remove(want);  // the step turned: try again
-    }
+    // A write that fails (the file size limit stands in for a full disk): the half file does
+    // not stay.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    name = save(block(512, ".ful"), "c", hextest::pattern(2048), none, -2);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(name.find(".ful"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(name));
 }
 
 TEST_F(EepFileTest, Diagnostics) {
@@ -205,7 +235,17 @@ TEST_F(EepFileTest, LoadsThatFail) {
     std::vector<std::uint8_t> buf(kEepBufBytes);
     std::int16_t size = 77;
     EXPECT_EQ(loadEep(dir.path("absent.blk").c_str(), &size, buf.data(), -1), -1);
-    EXPECT_EQ(loadEep(dir.path("").c_str(), &size, buf.data(), -1), -2);  // a directory
+    // Only a regular file is read: a directory, a device that never ends, a FIFO no one
+    // writes to (which must not block the load).
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::string, int> notFiles[] = {
+        {dir.path(""), EISDIR}, {"/dev/zero", EINVAL}, {fifo, EINVAL}};
+    for (const auto& [name, why] : notFiles) {
+        errno = 0;
+        EXPECT_EQ(loadEep(name.c_str(), &size, buf.data(), -1), -1) << name;
+        EXPECT_EQ(errno, why) << name;
+    }
     EXPECT_EQ(size, 77);
 }
 

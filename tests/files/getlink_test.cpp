@@ -126,7 +126,7 @@ TEST(GetLine, MalformedFiles) {
         const char* name;
         std::string text;
         std::vector<Record> want;
-        HEX_SKIPPED skipped;
+        HEX_LINES skipped;
     };
     const Case cases[] = {
         {"a non-hex digit in the data", ":04001000010G0304E2\r\n" + good, {{0x20, b4}}, {1, 1}},
@@ -183,6 +183,34 @@ TEST(GetLine, MalformedFiles) {
         EXPECT_EQ(records(c.text), c.want) << c.name;
         EXPECT_EQ(hexSkipped().records, c.skipped.records) << c.name;
         EXPECT_EQ(hexSkipped().firstLine, c.skipped.firstLine) << c.name;
+    }
+}
+
+// A wrong or missing checksum does not keep a record from being read (the table above), but
+// it is counted with the line of the first, in every kind of record the reader follows.
+TEST(GetLine, CountsRecordsWithAWrongChecksum) {
+    const auto b4 = hextest::pattern(4);
+    const std::string good = data(0x20, b4);
+    std::string wrongUpper = upperL(1);
+    wrongUpper.replace(wrongUpper.size() - 4, 2, "00");
+    struct Case {
+        const char* name;
+        std::string text;
+        HEX_LINES bad;
+    };
+    const Case cases[] = {
+        {"all right", upperL(1) + upperS(2) + good + kEnd, {0, 0}},
+        {"a data record", good + ":0400100001020304FF\r\n" + good, {1, 2}},
+        {"a data record without one", good + good + ":0400100001020304\r\n", {1, 3}},
+        {"an extended address record", good + wrongUpper + good, {1, 2}},
+        {"the end-of-file record", good + ":00000001FE\r\n", {1, 2}},
+        {"lower-case digits are no fault", ":0400100001020304e2\r\n", {0, 0}},
+        {"several", ":0400100001020304FF\r\n" + good + ":0400100001020304\r\n", {2, 1}},
+    };
+    for (const Case& c : cases) {
+        records(c.text);
+        EXPECT_EQ(hexBadChecksums().records, c.bad.records) << c.name;
+        EXPECT_EQ(hexBadChecksums().firstLine, c.bad.firstLine) << c.name;
     }
 }
 

@@ -54,7 +54,11 @@ TEST(ExtractArgs, Options) {
              EXPECT_EQ(a.debug, -1);
          }},
         {{"-bone.bat", "-btwo.bat"}, [](const ARGS& a) { EXPECT_STREQ(a.batchFile, "two.bat"); }},
-        {{"-bmy batch"}, [](const ARGS& a) { EXPECT_STREQ(a.batchFile, "my batch"); }},
+        {{"-bone.bat", "-bmy batch"},  // a blank would end the name at the loop's BA prompt
+         [](const ARGS& a) {
+             EXPECT_STREQ(a.batchFile, "one.bat");
+             EXPECT_EQ(a.refused, 1);
+         }},
         {{"-pprog.ser", "-xd.dmp", "-eexe.ser", "-l/dev/ttyUSB0"},
          [](const ARGS& a) {
              EXPECT_STREQ(a.burnFile, "prog.ser");
@@ -249,6 +253,15 @@ TEST(ExtractArgs, NamesLongerThanTheirFieldAreRefused) {
                                   " characters, more than the " + std::to_string(c.fits) +
                                   " it may have; refused\n");
     }
+}
+
+TEST(ExtractArgs, ABatchNameWithABlankIsRefused) {
+    test::FakeTerminal term;
+    const ARGS a = parse({"-bmy job.bat"});
+    EXPECT_STREQ(a.batchFile, "");
+    EXPECT_EQ(a.refused, 1);
+    EXPECT_EQ(term.err(),
+              "quendar: -b: my job.bat: a batch file name cannot hold a blank; refused\n");
 }
 
 TEST(ExtractArgs, AnEmptyLineDeviceIsRefused) {

@@ -191,6 +191,28 @@ TEST(ScreenFace, DrawsWithEscapeSequencesAndReleasesTheLastScreen) {
     EXPECT_EQ(term.restores(), 1);
 }
 
+// The loop's terminal handed back at an end or a stop, the cursor inside a row: the line it
+// leaves on ends with CR LF, so that what follows starts in column 0 also without the
+// terminal's own LF to CR LF (stty -onlcr).
+TEST(ScreenFace, AHandBackInsideARowEndsItWithCrLf) {
+    const std::pair<const char*, void (*)()> ways[] = {
+        {"the end", platform::restoreTerminal},
+        {"a stop", platform::suspendTerminal},
+    };
+    for (const auto& [name, handBack] : ways) {
+        test::FakeTerminal term(true);
+        takeOver();
+        platform::screenMoveTo(24, 10);
+        platform::conFlush();
+        term.clearOutput();
+        handBack();
+        const std::string& o = term.out();
+        ASSERT_GE(o.size(), 2u) << name;
+        EXPECT_EQ(o.substr(o.size() - 2), "\r\n") << name;
+        platform::restoreTerminal();
+    }
+}
+
 // A notice (a serial line lost) is a line of its own on standard error outside the loop, and
 // the loop's bottom message row in reverse on its screen, where the cursor does not move.
 TEST(Notice, IsALineOfItsOwnOrTheLastRowOfTheLoopsScreen) {
@@ -418,6 +440,17 @@ TEST(ScreenModel, ControlCharactersMoveTheCursorOrAreDropped) {
         "d\bE\rZ");
     EXPECT_EQ(term.rowText(0), "Zb      cE");
     EXPECT_EQ(term.cursorCol(), 1);
+}
+
+// Text that filled column 79 leaves the cursor there with the wrap pending; a backspace then
+// only drops the pending wrap, as a terminal (tmux) does, so the next character stands in
+// column 79.
+TEST(ScreenModel, ABackspaceRightAfterColumn79LeavesTheCursorThere) {
+    test::FakeTerminal term;
+    conPrintf("%s\bZ", std::string(80, 'a').c_str());
+    EXPECT_EQ(term.rowText(0), std::string(79, 'a') + "Z");
+    EXPECT_EQ(term.rowText(1), "");
+    EXPECT_EQ(term.cursorRow(), 0);
 }
 
 TEST(ScreenModel, ScrollsAtTheLastRow) {

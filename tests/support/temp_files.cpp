@@ -1,5 +1,7 @@
 #include "support/temp_files.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +35,14 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
+}
+
+std::vector<std::pair<std::string, std::string>> notRegularFiles(const TempDir& dir) {
+    const std::string fifo = dir.path("fifo");
+    if (mkfifo(fifo.c_str(), 0600) != 0) throw std::runtime_error("cannot make " + fifo);
+    return {{"/dev/zero", "not a regular file"},
+            {fifo, "not a regular file"},
+            {dir.path(), "is a directory"}};
 }
 
 }  // namespace test

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace test {
 
@@ -23,5 +25,9 @@ class TempDir {
   private:
     std::string dir_;
 };
+
+// Names where a file belongs that are no regular file, each with the reason a reader gives
+// for it: a device that never ends, a FIFO no one writes to (made in `dir`), a directory.
+std::vector<std::pair<std::string, std::string>> notRegularFiles(const TempDir& dir);
 
 }  // namespace test
