@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {"BA @none.bat", "RM 1000 1"},
                        {RM},
                        "quendar: 1 of 2 commands failed; the first, line 1 of standard input: "
-                       "\"BA @none.bat\": Error Opening File."},
+                       "\"BA @none.bat\": Error Opening File. (Cannot open @none.bat: no such "
+                       "file)"},
         UnattendedCase{"AFailureInABatch",
                        {"BA @job.bat", "RM 1000 1"},
                        {RM, RM},
@@ -112,7 +113,7 @@ TEST_F(Unattended, TheStartUpBatchIsNamedAsTheCommandLinesOption) {
     EXPECT_EQ(term.err(),
               "quendar: 1 of 1 commands failed; the first, the start-up batch (-b): "
               "\"BA " +
-                  job + "\": Error Opening File.\n");
+                  job + "\": Error Opening File. (Cannot open " + job + ": no such file)\n");
 }
 
 // With an operator at the keys the key waits take keys and the result stays 0.
