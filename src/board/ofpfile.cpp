@@ -34,14 +34,14 @@ void sayWhere(const char* where) {
 
 [[noreturn]] void endOfFile(const char* where = nullptr) {
     fatalBegin();
-    platform::conPrintf("Error - unexpected end of file %d .\n", EOF);
+    platform::errPrintf("Error - unexpected end of file %d .\n", EOF);
     sayWhere(where);
     fatalEnd(kReaderStatus, "");
 }
 
 [[noreturn]] void notHexPair(int hi, int lo, const char* where = nullptr) {
     fatalBegin();
-    platform::conPrintf("Error - not a hex pair: 0x%02X 0x%02X .\n", unsigned(hi & 0xFF),
+    platform::errPrintf("Error - not a hex pair: 0x%02X 0x%02X .\n", unsigned(hi & 0xFF),
                         unsigned(lo & 0xFF));
     sayWhere(where);
     fatalEnd(kReaderStatus, "");

@@ -44,8 +44,8 @@ TEST_F(LoopFatalEnd, StandsInTheMessageRowsBelowTheLastScreen) {
     EXPECT_EQ(term.rowText(5), std::string(32, ' ') + "Burn in Progress");
     EXPECT_EQ(term.rowText(21), "Error - unexpected end of file -1 .");
     EXPECT_EQ(term.row(22).rfind("quendar: " + file + ": ends in section 1", 0), 0u);  // where
-    const std::string message = "\nError - unexpected end of file -1 .\n";
-    EXPECT_EQ(term.out().substr(term.out().size() - message.size()), message);
+    EXPECT_EQ(term.err().rfind("Error - unexpected end of file -1 .\nquendar: " + file, 0), 0u)
+        << term.err();
     EXPECT_EQ(link.resets, 1);
 }
 
