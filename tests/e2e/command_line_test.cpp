@@ -1,7 +1,10 @@
 // The command line as a user types it: help and version without touching a line, values glued
 // or apart, the line from QUENDAR_LINE or a long by-id name, usage errors ending the run with
 // status 2 before any device is opened, and --verify after the burn.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -168,6 +171,44 @@ TEST(CommandLine, AFailedHandshakeEndsItsLine) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "\nReset target system now ...\n");
     EXPECT_EQ(run.err, "...Exit: failed start-up handshake ...\n");
+}
+
+// A line its group may use names the group and how to join it. Root may open any device, so
+// the tool runs as nobody for this one.
+TEST_F(CommandLines, APermissionDeniedLineNamesItsGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the line to a group";
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr || ::access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "no dialout group or no setpriv";
+    const std::string line = sim->line();
+    ASSERT_EQ(::chown(line.c_str(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(::chmod(line.c_str(), 0660), 0);
+    const e2e::Run run = e2e::runProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                          "--clear-groups", e2e::quendarPath(), "-l", line},
+                                         20);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Cannot open serial line " + line + ": permission denied\nquendar: " + line +
+                           " belongs to group dialout; join it with 'sudo usermod -aG dialout "
+                           "$USER', then log in again\n");
+    EXPECT_EQ(sim->trace().find("rx "), std::string::npos) << sim->trace();
+}
+
+// The loop's screen cannot fit: said before the operator is asked to reset the board, and the
+// board hears nothing.
+TEST_F(CommandLines, ATerminalTooSmallForTheLoopIsRefusedBeforeTheWakeUp) {
+    if (e2e::runProgram({"tmux", "-V"}).status != 0) GTEST_SKIP() << "tmux is not installed";
+    e2e::Tmux term(dir.path(""));
+    ASSERT_TRUE(term.start("stty rows 20 cols 70; '" + std::string(e2e::quendarPath()) + "' -l '" +
+                           sim->line() + "'; echo exit=$?; sleep 600"));
+    ASSERT_TRUE(term.waitFor("exit=", 20)) << term.screen();
+    const std::string screen = term.screen();
+    EXPECT_NE(screen.find("quendar: terminal 70x20 is smaller than the 80x25 the command loop "
+                          "needs\nexit=1\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("Reset target system now"), std::string::npos) << screen;
+    EXPECT_EQ(sim->trace().find("rx "), std::string::npos) << sim->trace();
 }
 
 class Verify : public CommandLines {};
