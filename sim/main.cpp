@@ -270,6 +270,10 @@ int main(int argc, char** argv) {
         std::fputs(simUsage(), stdout);
         return 0;
     }
+    if (sim.opt.version) {
+        std::puts("quendar-sim V104 R1 011101");  // the release of quendar it comes with
+        return 0;
+    }
 
     sim.board = boardDefaults();
     struct stat st {};

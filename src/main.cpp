@@ -8,6 +8,7 @@
 
 #include "board/burnnote.h"
 #include "board/ofpfile.h"
+#include "board/progress.h"
 #include "board/query.h"
 #include "board/transfer.h"
 #include "cmdloop/cmdloop.h"
@@ -75,7 +76,7 @@ void continue_by_signal(int /*sig*/) {
 // A burn file that cannot be opened: the line the burn road has for it, then why.
 int burnFileNotFound(const char* file) {
     endPartialLine();
-    platform::conPrintf("File, %s, not found\n", file);
+    platform::errPrintf("File, %s, not found\n", file);
     platform::errPrintf("quendar: %s: %s\n", file, ofpOpenProblem(file));
     return 1;
 }
@@ -94,8 +95,37 @@ int burnRoad(const ARGS& args, const OFP_STATUS& status, bool haveStatus,
     }
     const std::int16_t result = burnOfp(args.burnFile, 1, args.QUIET, args.debug);
     endPartialLine();
-    if (result > 0) platform::conPrintf("Error during burn of file: %s\n", args.burnFile);
+    if (result > 0) platform::errPrintf("Error during burn of file: %s\n", args.burnFile);
     if (result < 0) return burnFileNotFound(args.burnFile);
+    return result != 0 ? 1 : 0;
+}
+
+// --verify after a good burn: the program read back from the board and compared with the
+// file, as the loop's VE does. 0 when every word matches.
+int verifyRoad(const ARGS& args, OFP_STATUS& status) {
+    if (args.QUIET == 0) platform::conPrintf("\nVerify in Progress\n");
+    // The burn moved the program's start and size: the record is read afresh.
+    if (GetStatus(&status, sizeof status, args.debug) == 0) {
+        endPartialLine();
+        platform::errPrintf("quendar: verify: the board's status could not be read\n");
+        return 1;
+    }
+    if (status.active == -1) {
+        endPartialLine();
+        platform::errPrintf("quendar: verify: the board holds no program\n");
+        return 1;
+    }
+    const std::int16_t result =
+        verifyOfp(args.burnFile, &status, *consoleProgress(false), args.debug);
+    endPartialLine();
+    if (result == -1) return burnFileNotFound(args.burnFile);
+    if (result == -2) {
+        platform::errPrintf("quendar: verify: reading the program back from the board failed\n");
+        return 1;
+    }
+    platform::conPrintf(
+        result == 1 ? "Verify complete: %d error.\n" : "Verify complete: %d errors.\n",
+        int(result));
     return result != 0 ? 1 : 0;
 }
 
@@ -107,13 +137,17 @@ int runWithTarget(ARGS& args, const char* heading) {
     if (args.burnFile[0] != '\0' && checkOfpFile(args.burnFile, OfpUse::Burn, &programWords) != 0)
         return burnFileNotFound(args.burnFile);
 
+    // Nor may the loop find, once the board is awake, a terminal too small for its screen.
+    if (args.burnFile[0] == '\0' && !loopFitsTerminal()) return 1;
+
     if (!installHandler(SIGINT, ctrlc_exit, 0)) {
-        platform::conPrintf("\nCould not establish Ctrl-C handler\n");
+        platform::errPrintf("\nCould not establish Ctrl-C handler\n");
         return 1;
     }
     if (Init_IO(&args) == 0) {
         endPartialLine();
-        platform::conPrintf("...Exit: failed start-up handshake ...");
+        platform::errPrintf("...Exit: failed start-up handshake ...");
+        platform::errPrintf("\n");  // ended on its own stream: the line is standard error's
         Reset_IO(0);
         return 1;
     }
@@ -129,6 +163,7 @@ int runWithTarget(ARGS& args, const char* heading) {
     seedMemMap(&args.mem, &status);
     if (args.burnFile[0] != '\0') {
         error = burnRoad(args, status, haveStatus, programWords);
+        if (error == 0 && args.VERIFY) error = verifyRoad(args, status);
     } else {
         error = cmdLoop(heading, args.batchFile[0] != '\0' ? 1 : 0, args.batchFile, &status,
                         &args.mem, &args.eepBlks, &args.fNames, &args.comments, args.debug);
@@ -155,7 +190,7 @@ int main(int argc, char** argv) {
     char heading[kHeadingSize];
     buildHeading(heading, args.header);
 
-    if (args.refused) return 1;  // each refusal said why; nothing was opened
+    if (args.usageError) return 2;  // said on standard error; nothing was opened
     if (args.HELP) {
         printUsage(&args);
         return 0;

@@ -38,11 +38,11 @@ set(quendar-sim_args --help)
 set(quendar-sim_status 0)
 set(mkofp_args)
 set(mkofp_status 2)
-# An option in the usage text: "-b#" or "-h " for quendar, "--link" for quendar-sim, "-n" for
-# mkofp (its image and section arguments are not options).
-set(quendar_option "\n +(-[a-z?])")
+# An option in the usage text: "-b#", "-h " or "--verify" for quendar, "--link" for quendar-sim,
+# "-n" or "--help" for mkofp (its image and section arguments are not options).
+set(quendar_option "\n +(-[a-z?]|--[a-z-]+)")
 set(quendar-sim_option "\n +(--[a-z-]+)")
-set(mkofp_option "\n +(-[a-z])")
+set(mkofp_option "\n +(-[a-z]|--[a-z-]+)")
 
 foreach(p ${programs})
   execute_process(COMMAND "${PREFIX}/bin/${p}" ${${p}_args} RESULT_VARIABLE rc

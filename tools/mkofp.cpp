@@ -1,6 +1,6 @@
 // mkofp: makes a program image from a list of sections.
 //
-//   mkofp [-n] IMAGE SECTION...
+//   mkofp [-n] [--] IMAGE SECTION...     mkofp --help | --version
 //
 // IMAGE whose own name (not its directory) contains ".ser" is written as hex text, else one
 // containing ".bin" as raw bytes: the rule quendar reads them by. Each SECTION is
@@ -9,6 +9,8 @@
 // with ADDR in hex (a 24-bit word address, at most FFFFFF) and COUNT in decimal (or 0x hex). The
 // image ends with a zero size, which load-and-run needs and burn ignores; -n leaves it out. The
 // fifth section is the program that a burn writes into the EEPROM.
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -27,16 +29,30 @@ struct Section {
     std::string file;  // empty: generated words
 };
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: mkofp [-n] IMAGE SECTION...\n"
+void usage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: mkofp [-n] [--] IMAGE SECTION...\n"
                  "  IMAGE      a name containing .ser (hex text) or .bin (raw bytes)\n"
                  "  SECTION    ADDR=FILE  words of raw FILE at word address ADDR (hex,\n"
                  "                        at most FFFFFF)\n"
                  "             ADDR:COUNT COUNT pattern words at ADDR\n"
-                 "  -n         no zero size after the last section\n");
+                 "  -n         no zero size after the last section\n"
+                 "  --help     this text\n"
+                 "  --version  the version\n");
+}
+
+// A command line mkofp cannot use: the line that says why, and where help is.
+int usageError(const std::string& why) {
+    std::fprintf(stderr, "mkofp: %s\nTry 'mkofp --help'.\n", why.c_str());
     return 2;
 }
+
+constexpr int kVersionOption = 256;
+const option kOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
 
 bool parseNumber(const char* text, int base, std::uint32_t& value) {
     if (*text == '\0') return false;
@@ -99,13 +115,35 @@ bool putSection(OfpWriter& w, const Section& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int argi = 1;
     bool endMark = true;
-    if (argi < argc && std::strcmp(argv[argi], "-n") == 0) {
-        endMark = false;
-        ++argi;
+    opterr = 0;  // the messages are ours
+    // '+': the image and the sections follow the options; a section never reads as one.
+    for (int opt; (opt = getopt_long(argc, argv, "+:nh", kOptions, nullptr)) != -1;) {
+        const std::string given = argv[optind - 1];
+        switch (opt) {
+            case 'n':
+                endMark = false;
+                break;
+            case 'h':
+                usage(stdout);
+                return 0;
+            case kVersionOption:
+                std::puts("mkofp V104 R1 011101");  // the release of quendar it comes with
+                return 0;
+            default:
+                if (optopt != 0 && optopt < 256 && optopt != 'h')
+                    return usageError(std::string("unknown option '-") + char(optopt) + "'");
+                if (optopt != 0)
+                    return usageError("option '" + given.substr(0, given.find('=')) +
+                                      "' takes no value");
+                return usageError("unknown or ambiguous option '" + given + "'");
+        }
     }
-    if (argc - argi < 2) return usage();
+    int argi = optind;
+    if (argc - argi < 2) {
+        usage(stderr);
+        return 2;
+    }
     const char* image = argv[argi++];
     const char* slash = std::strrchr(image, '/');
     const char* own = slash ? slash + 1 : image;
@@ -121,10 +159,8 @@ int main(int argc, char** argv) {
     std::vector<Section> sections;
     for (; argi < argc; ++argi) {
         Section s{};
-        if (!parseSection(argv[argi], s)) {
-            std::fprintf(stderr, "mkofp: bad section '%s'\n", argv[argi]);
-            return usage();
-        }
+        if (!parseSection(argv[argi], s))
+            return usageError(std::string("bad section '") + argv[argi] + "'");
         sections.push_back(s);
     }
 

@@ -1,5 +1,7 @@
 #include "sim/core/options.h"
 
+#include <getopt.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -79,53 +81,76 @@ const char* simUsage() {
            "                         wrong-then-ack  answer a handshake first with 0xFF\n"
            "  --trace FILE         one line per packet received and per answer sent\n"
            "                       (format in docs/protocol.md)\n"
-           "  --help               this text\n";
+           "  --help               this text\n"
+           "  --version            the version\n";
 }
 
-bool parseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& err) {
-    for (int i = 1; i < argc; ++i) {
-        std::string opt = argv[i];
-        std::string value;
-        bool inlineValue = false;
-        if (std::size_t eq = opt.find('='); opt.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = opt.substr(eq + 1);
-            opt.resize(eq);
-            inlineValue = true;
-        }
-        auto flag = [&] {
-            if (!inlineValue) return true;
-            err = opt + " takes no value";
-            return false;
-        };
-        auto take = [&] {
-            if (inlineValue) return true;
-            if (i + 1 >= argc) {
-                err = opt + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
-        auto bad = [&](const char* what) {
-            err = "bad value for " + opt + ": '" + value + "' (" + what + ")";
-            return false;
-        };
-        std::int64_t n = 0;
-        if (opt == "--help" || opt == "-h") {
-            if (!flag()) return false;
-            out.help = true;
-        } else if (opt == "--pace") {
-            if (!flag()) return false;
-            out.pace = true;
-        } else if (opt == "--link" || opt == "--device" || opt == "--state" || opt == "--trace") {
-            if (!take()) return false;
+namespace {
+
+// Every option is long; each that takes a value takes it as --opt=VALUE or as the next argument.
+enum OptionCode {
+    kHelp = 'h',
+    kVersion = 256,
+    kPace,
+    kLink,
+    kDevice,
+    kState,
+    kTrace,
+    kStatus,
+    kWakeAfter,
+    kRamFailures,
+    kSerialWords,
+    kBurnMs,
+    kEraseMs,
+    kLatencyMs,
+    kFault,
+};
+
+const option kOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"pace", no_argument, nullptr, kPace},
+    {"link", required_argument, nullptr, kLink},
+    {"device", required_argument, nullptr, kDevice},
+    {"state", required_argument, nullptr, kState},
+    {"trace", required_argument, nullptr, kTrace},
+    {"status", required_argument, nullptr, kStatus},
+    {"wake-after", required_argument, nullptr, kWakeAfter},
+    {"ram-failures", required_argument, nullptr, kRamFailures},
+    {"serial-words", required_argument, nullptr, kSerialWords},
+    {"burn-ms", required_argument, nullptr, kBurnMs},
+    {"erase-ms", required_argument, nullptr, kEraseMs},
+    {"latency-ms", required_argument, nullptr, kLatencyMs},
+    {"fault", required_argument, nullptr, kFault},
+    {nullptr, 0, nullptr, 0},
+};
+
+const char* optionName(int code) {
+    for (const option* o = kOptions; o->name != nullptr; ++o)
+        if (o->val == code) return o->name;
+    return "?";
+}
+
+// Takes the value of option `code`; false with the message in `err` when it cannot be used.
+bool takeValue(int code, const std::string& value, SimOptions& out, std::string& err) {
+    auto bad = [&](const char* what) {
+        err =
+            std::string("bad value for --") + optionName(code) + ": '" + value + "' (" + what + ")";
+        return false;
+    };
+    std::int64_t n = 0;
+    switch (code) {
+        case kLink:
+        case kDevice:
+        case kState:
+        case kTrace:
             if (value.empty()) return bad("a path");
-            (opt == "--link"     ? out.link
-             : opt == "--device" ? out.device
-             : opt == "--state"  ? out.statePath
-                                 : out.tracePath) = value;
-        } else if (opt == "--status") {
-            if (!take()) return false;
+            (code == kLink     ? out.link
+             : code == kDevice ? out.device
+             : code == kState  ? out.statePath
+                               : out.tracePath) = value;
+            return true;
+        case kStatus: {
             std::size_t eq = value.find('=');
             std::uint32_t v;
             OFP_STATUS probe{};
@@ -134,37 +159,78 @@ bool parseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
             if (!parseNumber(value.substr(eq + 1), v))
                 return bad("a decimal or 0x hexadecimal 32-bit value");
             out.status.emplace_back(value.substr(0, eq), v);
-        } else if (opt == "--wake-after") {
-            if (!take()) return false;
+            return true;
+        }
+        case kWakeAfter: {
             char* end = nullptr;
             double s = std::strtod(value.c_str(), &end);
             if (value.empty() || *end || !std::isfinite(s) || s < 0 || s > 86400)
                 return bad("seconds, 0 to 86400");
             out.session.wakeAfterNs = std::int64_t(s * 1e9);
-        } else if (opt == "--ram-failures") {
-            if (!take()) return false;
+            return true;
+        }
+        case kRamFailures:
             if (!parseCount(value, 0x7FFFFFFF, n)) return bad("a count");
             out.ramFailures = std::int32_t(n);
-        } else if (opt == "--serial-words") {
-            if (!take()) return false;
+            return true;
+        case kSerialWords:
             if (!parseCount(value, 1 << 24, n)) return bad("a count up to 16777216");
             out.serialWords = std::uint32_t(n);
-        } else if (opt == "--burn-ms" || opt == "--erase-ms" || opt == "--latency-ms") {
-            if (!take()) return false;
+            return true;
+        case kBurnMs:
+        case kEraseMs:
+        case kLatencyMs:
             if (!parseCount(value, 600000, n)) return bad("milliseconds, 0 to 600000");
-            (opt == "--burn-ms"    ? out.session.burnNs
-             : opt == "--erase-ms" ? out.session.eraseNs
-                                   : out.session.latencyNs) = n * 1'000'000;
-        } else if (opt == "--fault") {
-            if (!take()) return false;
+            (code == kBurnMs    ? out.session.burnNs
+             : code == kEraseMs ? out.session.eraseNs
+                                : out.session.latencyNs) = n * 1'000'000;
+            return true;
+        case kFault:
             if (!parseFault(value, out.session))
                 return bad(
                     "nak@N, silent@N, stray@N, late@N, short@N, corrupt@N, hangup@N "
                     "with N from 1 and one fault per packet, deaf or wrong-then-ack");
-        } else {
-            err = "unknown option '" + std::string(argv[i]) + "'";
+            return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& err) {
+    // '+' keeps argv in its order (it is the caller's); ':' reports a missing value as ':'.
+    char* const* args = const_cast<char* const*>(argv);
+    optind = 0;  // a fresh scan each call
+    opterr = 0;  // the messages are ours
+    for (;;) {
+        optopt = 0;
+        const int code = getopt_long(argc, args, "+:h", kOptions, nullptr);
+        if (code == -1) break;
+        const std::string given = argv[optind - 1];
+        const std::string name = given.substr(0, given.find('='));
+        if (code == ':') {
+            err = name + " needs a value";
             return false;
         }
+        if (code == '?') {
+            const bool known = optopt >= kVersion || optopt == kHelp;  // but given a value
+            err = known ? name + " takes no value" : "unknown or ambiguous option '" + given + "'";
+            return false;
+        }
+        if (code == kHelp) {
+            out.help = true;
+        } else if (code == kVersion) {
+            out.version = true;
+        } else if (code == kPace) {
+            out.pace = true;
+        } else if (!takeValue(code, optarg != nullptr ? optarg : "", out, err)) {
+            return false;
+        }
+    }
+    if (optind < argc) {
+        err =
+            std::string("unexpected argument '") + argv[optind] + "' (every option begins with --)";
+        return false;
     }
     return true;
 }

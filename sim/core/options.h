@@ -20,11 +20,12 @@ struct SimOptions {
     std::uint32_t serialWords = 8192;
     bool pace = false;
     bool help = false;
+    bool version = false;
     SessionConfig session;  // timings and faults
 };
 
-// Parses argv[1..argc-1] into `out`; false with a one-line message in `err` for a bad option
-// or value.
+// Parses argv[1..argc-1] into `out` (a value as --opt=VALUE or as the next argument); false
+// with a one-line message in `err` for a bad option or value or a word that is no option.
 bool parseSimOptions(int argc, const char* const* argv, SimOptions& out, std::string& err);
 
 // The --help text.

@@ -6,6 +6,9 @@
 
 namespace {
 
+// Verify's differences listed on the console: what a screen shows, the rest only counted.
+constexpr long kListedDifferences = 20;
+
 class ConsoleProgress : public CountingProgress {
   public:
     using CountingProgress::CountingProgress;
@@ -22,9 +25,23 @@ class ConsoleProgress : public CountingProgress {
         showCount(0);
     }
     void programStarted() override { platform::conPrintf("\n%s\n", kProgramStarted); }
+    // The heading comes with the first difference, so a good verify lists nothing.
+    bool differenceFound(std::uint32_t address, std::uint32_t fileWord,
+                         std::uint32_t boardWord) override {
+        ++differences_;
+        if (differences_ == 1) platform::conPrintf("%s\n", kDifferenceHeading);
+        if (differences_ <= kListedDifferences)
+            platform::conPrintf("%s\n", differenceLine(address, fileWord, boardWord).text);
+        if (differences_ == kListedDifferences + 1)
+            platform::conPrintf("... only the first %ld differences are listed\n",
+                                kListedDifferences);
+        return true;
+    }
 
   private:
     void showCount(long n) override { platform::conStatus("         sent: %5ld", n); }
+
+    long differences_ = 0;
 };
 
 }  // namespace

@@ -50,5 +50,18 @@ inline const char* burnVerdict(bool complete) {
     return complete ? "Burn complete" : "Burn aborted";
 }
 
+// The heading of verify's listing.
+inline constexpr char kDifferenceHeading[] = "(addr)     (file)  (memory)";
+
+// One entry of verify's listing: the target address, the file's word, the board's word.
+inline FaceLine differenceLine(std::uint32_t address, std::uint32_t fileWord,
+                               std::uint32_t boardWord) {
+    FaceLine line;
+    std::snprintf(line.text, sizeof line.text, "%06lX    %08lX %08lX",
+                  static_cast<unsigned long>(address), static_cast<unsigned long>(fileWord),
+                  static_cast<unsigned long>(boardWord));
+    return line;
+}
+
 // The load's final message, once the run packet went out.
 inline constexpr char kProgramStarted[] = "Load complete - Program started";

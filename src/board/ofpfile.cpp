@@ -40,7 +40,7 @@ void describe(const Decoded& d, char* message, std::size_t size) {
 [[noreturn]] void imageEnds(const char* message, const char* file = nullptr,
                             const char* where = nullptr) {
     fatalBegin();
-    platform::conPrintf("%s\n", message);
+    platform::errPrintf("%s\n", message);
     if (file != nullptr) platform::errPrintf("quendar: %s: %s\n", file, where);
     fatalEnd(kReaderStatus, "");
 }

@@ -40,7 +40,8 @@ class TransferProgress {
 
 // The console line face (the command-line burn): "Total packets" or the section line, then
 // the counter line "sent:", rewritten in place on a terminal; the final message on a line of its
-// own. `showAddress`: a section's line carries its start address.
+// own; verify's differences a line each, the first 20 of them. `showAddress`: a section's line
+// carries its start address.
 std::unique_ptr<TransferProgress> consoleProgress(bool showAddress);
 // The loop's screen face: the total or the section line on row 8, the counter on row 9, the
 // final message on row 11; verify's listing on rows 7 to 20, 26 entries to a page, Q to stop.

@@ -32,8 +32,8 @@ class ScreenProgress : public CountingProgress {
 
     // The heading twice on row 7; the entries fill the left column, then the right.
     void verifyBegins() override {
-        print("(addr)     (file)  (memory)", 7, 5, kNormal);
-        print("(addr)     (file)  (memory)", 7, 45, kNormal);
+        print(kDifferenceHeading, 7, 5, kNormal);
+        print(kDifferenceHeading, 7, 45, kNormal);
         entryRow_ = kLastEntryRow;
         entryColumn_ = 45;
     }
@@ -44,9 +44,7 @@ class ScreenProgress : public CountingProgress {
             entryRow_ = 8;
             entryColumn_ = std::int16_t(50 - entryColumn_);
         }
-        printFormatted(entryRow_, entryColumn_, kNormal, "%06lX    %08lX %08lX",
-                       static_cast<unsigned long>(address), static_cast<unsigned long>(fileWord),
-                       static_cast<unsigned long>(boardWord));
+        print(differenceLine(address, fileWord, boardWord).text, entryRow_, entryColumn_, kNormal);
         if (entryRow_ != kLastEntryRow || entryColumn_ != 45) return true;
         if (pagePrompt()) return false;
         clearBlock(8, 0, kLastEntryRow, 79, kNormal);

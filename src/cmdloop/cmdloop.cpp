@@ -52,7 +52,21 @@ void turn(LOOP_STATE& st, CommandTally& tally) {
     operationPhase(st);
 }
 
+void sayTerminalTooSmall(int rows, int cols) {
+    platform::errPrintf(
+        "quendar: terminal %dx%d is smaller than the %dx%d the command loop needs\n", cols, rows,
+        platform::kScreenCols, platform::kScreenRows);
+}
+
 }  // namespace
+
+bool loopFitsTerminal() {
+    int rows = 0;
+    int cols = 0;
+    if (platform::screenFits(rows, cols)) return true;
+    sayTerminalTooSmall(rows, cols);
+    return false;
+}
 
 std::int16_t cmdLoop(LoopInput& input, const char* heading, std::int16_t batch,
                      const char* batchFile, OFP_STATUS* status, MEM_MAP* mem, EEP_BLKS* eepBlks,
@@ -64,9 +78,7 @@ std::int16_t cmdLoop(LoopInput& input, const char* heading, std::int16_t batch,
     int rows = 0;
     int cols = 0;
     if (!platform::screenTakeOver(rows, cols)) {
-        platform::errPrintf(
-            "quendar: terminal %dx%d is smaller than the %dx%d the command loop needs\n", cols,
-            rows, platform::kScreenCols, platform::kScreenRows);
+        sayTerminalTooSmall(rows, cols);
         return 1;
     }
     platform::screenSetMessageArea(kMessageRow);  // a fatal end's message stands there

@@ -7,6 +7,9 @@
 #include "frame/args.h"
 #include "frame/records.h"
 
+// Whether the terminal holds the loop's screen; when not, says so on standard error. The start
+// asks before it wakes the board.
+bool loopFitsTerminal();
 // Runs the loop of two-letter commands until QU, a successful RU or the end of input; the
 // records are changed in place. `batch` 1 starts with the batch file `batchFile`; `diag` 0
 // or more waits for a key before the first screen. 0 when the loop ran; 1 when the terminal

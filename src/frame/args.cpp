@@ -1,7 +1,10 @@
 // The settings record: its defaults, the command line, the settings print-out and the usage.
 #include "frame/args.h"
 
+#include <getopt.h>
+
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +14,27 @@
 
 namespace {
 
-// A warning about one argument, shown by its first 60 characters.
-void warn(const char* arg, const char* why) {
-    platform::errPrintf("quendar: warning: %.60s: %s\n", arg, why);
+// The short options in getopt's terms: '+' stops at the first word that is not an option, ':'
+// reports a missing value as ':'.
+constexpr char kShortOptions[] = "+:b:c:d:e:f:hi:l:np:qs:t:x:z:";
+constexpr int kVersionOption = 256;
+constexpr int kVerifyOption = 257;
+const option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"verify", no_argument, nullptr, kVerifyOption},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The line that names what the command line cannot use, and where help is: the reading ends.
+__attribute__((format(printf, 2, 3))) void usageError(ARGS* a, const char* fmt, ...) {
+    char line[160];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    platform::errPrintf("quendar: %s\nTry 'quendar --help'.\n", line);
+    a->usageError = 1;
 }
 
 // Copies `value` into a field of `size` bytes, cut to fit.
@@ -29,39 +50,39 @@ void setText(char (&field)[N], const char* value) {
     setText(field, N, value);
 }
 
-// Copies the name `value` of option `arg` into a field of `size` bytes. A name that does not fit
-// is refused rather than cut: a cut name may open another file. False when refused.
-bool setName(ARGS* a, char* field, std::size_t size, const char* arg, const char* value) {
+// Copies the name `value`, given by `what` (the option or the variable), into a field of `size`
+// bytes. A name that does not fit is refused rather than cut: a cut name may open another file.
+void setName(ARGS* a, char* field, std::size_t size, const char* what, const char* value) {
     const std::size_t n = std::strlen(value);
     if (n > size - 1) {
-        platform::errPrintf(
-            "quendar: -%c: the name is %zu characters, more than the %zu it may "
-            "have; refused\n",
-            arg[1], n, size - 1);
-        ++a->refused;
-        return false;
+        usageError(a, "%s: the name is %zu characters, more than the %zu it may have; refused",
+                   what, n, size - 1);
+        return;
     }
     setText(field, size, value);
-    return true;
 }
 
 template <std::size_t N>
-void setName(ARGS* a, char (&field)[N], const char* arg, const char* value) {
-    setName(a, field, N, arg, value);
+void setName(ARGS* a, char (&field)[N], const char* what, const char* value) {
+    setName(a, field, N, what, value);
 }
 
-// Appends `value` to `list` while it holds fewer than ten entries; later ones are dropped with
-// a warning. File names that do not fit are refused, comments are cut to fit.
-void addName(ARGS* a, FILE_NAMES* list, const char* arg, const char* value, bool isFileName) {
+// Appends `value` to `list` while it holds fewer than ten entries. File names that do not fit
+// are refused, comments are cut to fit.
+void addName(ARGS* a, FILE_NAMES* list, const char* what, const char* value, bool isFileName) {
     if (list->nNames < 0 || list->nNames >= kMaxFileNames) {
-        warn(arg, "ten are held already; dropped");
+        usageError(a, "%s '%.60s': ten %s are held already", what, value,
+                   isFileName ? "file names" : "comments");
         return;
     }
     char* entry = list->name[list->nNames];
     if (isFileName) {
-        if (!setName(a, entry, kFileNameChars + 1, arg, value)) return;
+        setName(a, entry, kFileNameChars + 1, what, value);
+        if (a->usageError) return;
     } else {
-        if (std::strlen(value) > kFileNameChars) warn(arg, "comment cut to 50 characters");
+        if (std::strlen(value) > kFileNameChars)
+            platform::errPrintf("quendar: warning: %s '%.60s': comment cut to 50 characters\n",
+                                what, value);
         setText(entry, kFileNameChars + 1, value);
     }
     ++list->nNames;
@@ -74,17 +95,17 @@ void formHeader(char* header) {
     header[kHeaderChars] = '\0';
 }
 
-// A decimal number as atoi reads it (blanks and a sign first, up to the first non-digit,
-// none gives 0), kept in 16 bits. strtol saturates where atoi would overflow. `whole` tells
-// whether the value was a number and nothing else (an empty one counts as whole: 0).
-std::int16_t decimal16(const char* value, bool& whole) {
+// A decimal number (blanks and a sign first allowed; empty is 0) into `out`; false when the
+// value is anything else or does not fit in 16 bits.
+bool decimal16(const char* value, std::int16_t& out) {
     char* end = nullptr;
     errno = 0;
-    long v = std::strtol(value, &end, 10);
-    whole = *value == '\0' ||
-            (end != value && *end == '\0' && errno == 0 && v >= INT16_MIN && v <= INT16_MAX);
-    if (end == value) v = 0;
-    return static_cast<std::int16_t>(static_cast<unsigned long>(v) & 0xFFFFu);
+    const long v = std::strtol(value, &end, 10);
+    if (*value != '\0' &&
+        (end == value || *end != '\0' || errno != 0 || v < INT16_MIN || v > INT16_MAX))
+        return false;
+    out = static_cast<std::int16_t>(v);
+    return true;
 }
 
 void printNames(const FILE_NAMES& list, const char* none, const char* each) {
@@ -123,6 +144,144 @@ void Config_IO(ARGS* a) {
     setText(a->header, "QUENDAR");
 }
 
+namespace {
+
+// Whether `c` is one of the short options' letters.
+bool isShortOption(int c) {
+    return c > 0 && c < 256 && c != ':' && c != '+' && std::strchr(kShortOptions, c) != nullptr;
+}
+
+// The long option that a failed getopt_long stopped at, `given` as typed ("--ver", "--help=x"):
+// the line that says why it cannot be used.
+void longOptionError(ARGS* a, const char* given) {
+    const char* name = given + 2;
+    const std::size_t nameLen = std::strcspn(name, "=");
+    char candidates[64] = "";
+    int matches = 0;
+    const option* match = nullptr;
+    for (const option* o = kLongOptions; o->name != nullptr; ++o) {
+        if (std::strncmp(o->name, name, nameLen) != 0) continue;
+        const std::size_t used = std::strlen(candidates);
+        std::snprintf(candidates + used, sizeof candidates - used, "%s--%s", matches ? ", " : "",
+                      o->name);
+        ++matches;
+        match = o;
+        if (std::strlen(o->name) == nameLen) break;  // exact: it was given a value
+    }
+    if (matches == 1 || (match != nullptr && std::strlen(match->name) == nameLen)) {
+        usageError(a, "option '--%s' takes no value", match->name);
+    } else if (matches > 1) {
+        usageError(a, "option '%.*s' is ambiguous (%s)", int(nameLen + 2), given, candidates);
+    } else {
+        usageError(a, "unknown option '%.60s'", given);
+    }
+}
+
+// Takes one option that getopt_long returned, with its value; a value it cannot use is a usage
+// error.
+void takeOption(ARGS* arg, int opt, const char* value) {
+    const char name[] = {'-', static_cast<char>(opt), '\0'};
+    switch (opt) {
+        case 'b':
+            if (batchNameHasBlank(value))
+                usageError(arg, "-b '%.60s': %s", value, kBatchNameBlank);
+            else
+                setName(arg, arg->batchFile, name, value);
+            break;
+        case 'c':
+            setName(arg, arg->confFile, name, value);
+            arg->sel_com_port = 9;
+            break;
+        case 'd':
+            if (!decimal16(value, arg->debug))
+                usageError(arg, "-d '%.60s': not a number from -32768 to 32767", value);
+            break;
+        case 'e':
+            setName(arg, arg->pgmFile, name, value);
+            break;
+        case 'f':
+            addName(arg, &arg->fNames, name, value, true);
+            break;
+        case 'h':
+            arg->HELP = 1;
+            break;
+        case 'i':
+            setText(arg->header, kHeaderChars, value);
+            break;  // its first 18 characters
+        case 'l':
+            if (value[0] == '\0')
+                usageError(arg, "-l: no device named");
+            else
+                setName(arg, arg->lineDevice, name, value);
+            break;
+        case 'n':
+            arg->NOLOAD = 1;
+            break;
+        case 'p':
+            setName(arg, arg->burnFile, name, value);
+            break;
+        case 'q':
+            arg->QUIET = 1;
+            break;
+        case 's':  // only the first character counts
+            if (value[0] >= '1' && value[0] <= '4')
+                arg->sel_com_port = static_cast<std::int16_t>(value[0] - '0');
+            else
+                usageError(arg, "-s '%.60s': the port selection is 1, 2, 3 or 4", value);
+            break;
+        case 't':  // only the first character counts
+            if (value[0] == 'b')
+                arg->sel_bin_file = 1;
+            else if (value[0] == 's')
+                arg->sel_bin_file = 0;
+            else
+                usageError(arg, "-t '%.60s': the file type is b (raw .bin) or s (hex text .ser)",
+                           value);
+            break;
+        case 'x':
+            setName(arg, arg->dumpFile, name, value);
+            break;
+        case 'z':
+            addName(arg, &arg->comments, name, value, false);
+            break;
+        case kVersionOption:
+            arg->VERSION = 1;
+            break;
+        case kVerifyOption:
+            arg->VERIFY = 1;
+            break;
+    }
+}
+
+// Reads the options of argv[1..argc-1] until the first one it cannot use.
+void readOptions(ARGS* arg, int argc, const char* const* argv) {
+    // With '+' getopt_long never reorders argv, so the strings it is handed stay as they are.
+    char* const* args = const_cast<char* const*>(argv);
+    optind = 0;  // a fresh scan: extractArgs may read more than one command line
+    opterr = 0;  // its messages are ours, through the console
+    while (!arg->usageError) {
+        optopt = 0;
+        const int opt = getopt_long(argc, args, kShortOptions, kLongOptions, nullptr);
+        if (opt == -1) break;
+        if (opt == ':') {
+            usageError(arg, "option '-%c' needs a value", optopt);
+        } else if (opt != '?') {
+            takeOption(arg, opt, optarg != nullptr ? optarg : "");
+        } else if (optopt == '?') {
+            arg->HELP = 1;  // -?, which getopt cannot name as an option of its own
+        } else if (optopt > 0 && optopt < 256 && !isShortOption(optopt)) {
+            usageError(arg, "unknown option '-%c'", optopt);
+        } else {
+            longOptionError(arg, argv[optind - 1]);
+        }
+    }
+    if (!arg->usageError && optind < argc)
+        usageError(arg, "'%.60s' is not an option, and quendar takes no other arguments",
+                   argv[optind]);
+}
+
+}  // namespace
+
 void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
     arg->mem.nBlocks = 0;
     arg->eepBlks.numEepBlks = 0;
@@ -139,101 +298,20 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
     arg->QUIET = 0;
     arg->debug = -1;
     arg->VERSION = 0;
-    arg->refused = 0;
+    arg->VERIFY = 0;
+    arg->usageError = 0;
 
-    for (int i = 1; i < argc; ++i) {
-        const char* s = argv[i];
-        if (s == nullptr) continue;
-        if (s[0] != '-') {
-            warn(s, "not an option (options begin with '-'); ignored");
-            continue;
-        }
-        if (std::strcmp(s, "--help") == 0) {
-            arg->HELP = 1;
-            continue;
-        }
-        if (std::strcmp(s, "--version") == 0) {
-            arg->VERSION = 1;
-            continue;
-        }
-        const char* value = s + 2;
-        switch (s[1]) {
-            case 'b':
-                if (!refuseBatchName(arg, value)) setName(arg, arg->batchFile, s, value);
-                break;
-            case 'c':
-                setName(arg, arg->confFile, s, value);
-                arg->sel_com_port = 9;
-                break;
-            case 'd': {
-                bool whole = true;
-                arg->debug = decimal16(value, whole);
-                if (!whole) {
-                    char why[80];
-                    std::snprintf(why, sizeof why,
-                                  "not a number from -32768 to 32767; debug level %d taken",
-                                  int(arg->debug));
-                    warn(s, why);
-                }
-                break;
-            }
-            case 'e':
-                setName(arg, arg->pgmFile, s, value);
-                break;
-            case 'f':
-                addName(arg, &arg->fNames, s, value, true);
-                break;
-            case 'h':
-            case '?':
-                arg->HELP = 1;
-                break;
-            case 'i':
-                setText(arg->header, kHeaderChars, value);
-                break;  // its first 18 characters
-            case 'l':
-                if (value[0] == '\0') {
-                    platform::errPrintf(
-                        "quendar: -l: no device named (write it right after the letter, as in "
-                        "-l/dev/ttyUSB0)\n");
-                    ++arg->refused;
-                } else {
-                    setName(arg, arg->lineDevice, s, value);
-                }
-                break;
-            case 'n':
-                arg->NOLOAD = 1;
-                break;
-            case 'p':
-                setName(arg, arg->burnFile, s, value);
-                break;
-            case 'q':
-                arg->QUIET = 1;
-                break;
-            case 's':
-                if (value[0] >= '1' && value[0] <= '4')
-                    arg->sel_com_port = static_cast<std::int16_t>(value[0] - '0');
-                else
-                    warn(s, "the port selection is 1, 2, 3 or 4; ignored");
-                break;
-            case 't':
-                if (value[0] == 'b') arg->sel_bin_file = 1;
-                if (value[0] == 's') arg->sel_bin_file = 0;
-                if (value[0] != 'b' && value[0] != 's')
-                    warn(s, "the file type is b (raw .bin) or s (hex text .ser); ignored");
-                break;
-            case 'x':
-                setName(arg, arg->dumpFile, s, value);
-                break;
-            case 'z':
-                addName(arg, &arg->comments, s, value, false);
-                break;
-            default:
-                warn(s, "unknown option; ignored");
-                break;
-        }
-    }
+    readOptions(arg, argc, argv);
+    if (!arg->usageError && arg->VERIFY && arg->burnFile[0] == '\0')
+        usageError(arg, "--verify checks a burn: it needs -p");
+    // The environment names the line only where the command line does not.
+    const char* envLine = std::getenv("QUENDAR_LINE");
+    const bool portChosen = arg->sel_com_port >= 1 && arg->sel_com_port <= 4;
+    if (!arg->usageError && arg->lineDevice[0] == '\0' && !portChosen && envLine != nullptr &&
+        envLine[0] != '\0')
+        setName(arg, arg->lineDevice, "QUENDAR_LINE", envLine);
     formHeader(arg->header);
-    if (arg->debug >= 0) printSettings(arg);
+    if (arg->debug >= 0 && !arg->usageError) printSettings(arg);
 }
 
 void printUsage(const ARGS* a) {
@@ -267,4 +345,7 @@ void printUsage(const ARGS* a) {
     platform::conPrintf("           -t# set file type (# = b, s) (default = s [.ser])\n");
     platform::conPrintf("           -x# set dump file (default: qnd.dmp)\n");
     platform::conPrintf("           -z# specify EEPROM comments\n");
+    platform::conPrintf("           --verify   after -p#, read the program back and compare\n");
+    platform::conPrintf("           --version  show the version\n");
+    platform::conPrintf("           --help     request help screen (as -h)\n");
 }

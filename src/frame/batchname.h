@@ -3,13 +3,8 @@
 // commands, so such a name is refused wherever it is given.
 #pragma once
 
-#include "frame/args.h"
-
 // Why a name with a blank is refused, for the operator.
 inline constexpr const char* kBatchNameBlank = "a batch file name cannot hold a blank";
 
 // True when `name` holds a blank.
 bool batchNameHasBlank(const char* name);
-// The check of -b's `name`: a name with a blank is refused with a line on standard error
-// naming the option, and counted in a->refused. True when refused.
-bool refuseBatchName(ARGS* a, const char* name);

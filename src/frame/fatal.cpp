@@ -36,7 +36,7 @@ void fatalBegin() {
 
 void fatalEnd(int status, const char* message) {
     fatalBegin();
-    if (message[0] != '\0') platform::conPrintf("%s", message);
+    if (message[0] != '\0') platform::errPrintf("%s", message);
     platform::conFlush();
     if (registeredRelease != nullptr) registeredRelease();
     if (installedExit != nullptr) installedExit(status);

@@ -17,7 +17,7 @@ FatalExit setFatalExit(FatalExit exitWith);
 // message area its owner named blanked, the cursor there), so the message and the shell's
 // prompt stand below the last screen; elsewhere an open line is ended.
 void fatalBegin();
-// fatalBegin(), then writes `message` to standard output as it is (nothing added; "" writes
+// fatalBegin(), then writes `message` to standard error as it is (nothing added; "" writes
 // nothing) and pushes it out, runs the registered release, then ends with `status`: std::exit,
 // whose console handler restores the terminal.
 [[noreturn]] void fatalEnd(int status, const char* message);

@@ -1,7 +1,13 @@
 // The link facade, over the installed link.
 #include "link/comm.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "frame/fatal.h"
 #include "link/conf.h"
@@ -14,6 +20,19 @@ namespace {
 
 constexpr std::uint32_t kLineBaud = 115200;
 
+// A device that its group may use but this user may not: the line that says how to join that
+// group. "" for every other reason the device cannot be opened.
+std::string joinGroupHint(const char* device) {
+    struct stat st {};
+    if (::access(device, R_OK | W_OK) == 0 || errno != EACCES || ::stat(device, &st) != 0 ||
+        (st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP))
+        return "";
+    const group* g = ::getgrgid(st.st_gid);
+    if (g == nullptr) return "";
+    return std::string("quendar: ") + device + " belongs to group " + g->gr_name +
+           "; join it with 'sudo usermod -aG " + g->gr_name + " $USER', then log in again\n";
+}
+
 }  // namespace
 
 std::int16_t Init_IO(ARGS* a) {
@@ -21,26 +40,24 @@ std::int16_t Init_IO(ARGS* a) {
     read_rs232_config(a->sel_com_port, a->confFile, &com, a->debug);
     if (com.baud != kLineBaud) {
         com.baud = kLineBaud;
-        platform::conPrintf("\nCOM Baud changed: %ld\n", static_cast<long>(kLineBaud));
+        platform::errPrintf("\nCOM Baud changed: %ld\n", static_cast<long>(kLineBaud));
     }
-    if (a->lineDevice[0] != '\0') {
-        std::snprintf(com.device, sizeof com.device, "%.*s",
-                      static_cast<int>(sizeof a->lineDevice - 1), a->lineDevice);
-    }
+    static_assert(sizeof com.device >= sizeof a->lineDevice, "the device field holds -l's");
+    if (a->lineDevice[0] != '\0') std::snprintf(com.device, sizeof com.device, "%s", a->lineDevice);
     if (com.device[0] == '\0') {
-        char message[80];
+        char message[120];
         std::snprintf(message, sizeof message,
-                      "No serial line known for I/O base %X: name the device with -l#\n",
+                      "No serial line known for I/O base %X: name the device with -l# or "
+                      "QUENDAR_LINE\n",
                       com.ioport);
         fatalEnd(1, message);
     }
     Link& line = installedLink();
     renewLine();
     if (!line.open(com)) {
-        char message[kDeviceChars + 80];
-        std::snprintf(message, sizeof message, "Cannot open serial line %s: %s\n", com.device,
-                      line.why());
-        fatalEnd(1, message);
+        const std::string message = std::string("Cannot open serial line ") + com.device + ": " +
+                                    line.why() + "\n" + joinGroupHint(com.device);
+        fatalEnd(1, message.c_str());
     }
     if (a->NOLOAD == 0) {
         if (a->QUIET == 0) platform::conPrintf("\nReset target system now ...");

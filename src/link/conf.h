@@ -1,11 +1,12 @@
 // Serial port settings: four built-in ports and the configuration file.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 
-inline constexpr int kDeviceChars = 80;  // a device path holds 79 characters and a zero
-inline constexpr int kRecordSize = 128;  // the line buffer of one configuration record
+inline constexpr int kDeviceChars = PATH_MAX;  // a device path: what the system allows
+inline constexpr int kRecordSize = 128;        // the line buffer of one configuration record
 
 // The settings of one port. The three codes are the UART's line-control bit fields.
 struct COM_PORT_TYPE {

@@ -1,6 +1,7 @@
 // The serial line driver on the platform's serial line.
 #include "link/drv.h"
 
+#include <limits.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -30,7 +31,7 @@ const char* xmitptr = nullptr;
 
 volatile LineState state = LineState::Closed;
 bool loss_reported = false;  // the loss of the line is told once
-char device_path[80] = "";
+char device_path[PATH_MAX] = "";
 platform::LineSettings settings{};
 int last_error = 0;
 

@@ -170,13 +170,18 @@ bool screenTaken() {
     return screenFace();
 }
 
-bool screenTakeOver(int& rows, int& cols) {
+bool screenFits(int& rows, int& cols) {
     rows = kScreenRows;
     cols = kScreenCols;
     start();
+    return !gConsole.tty || !terminal().size(rows, cols) ||
+           (rows >= kScreenRows && cols >= kScreenCols);
+}
+
+bool screenTakeOver(int& rows, int& cols) {
+    if (!screenFits(rows, cols)) return false;
     Console& c = gConsole;
     Terminal& t = terminal();
-    if (c.tty && t.size(rows, cols) && (rows < kScreenRows || cols < kScreenCols)) return false;
     c.line.endOpenLine(c.tty);  // the loop's screen starts on a line of its own
     c.cells.reset();
     c.face = Face::Screen;

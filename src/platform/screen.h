@@ -29,6 +29,9 @@ struct Cell {
 // Which console stream a text belongs to.
 enum class Stream { Out, Err };
 
+// Whether the command loop's 80x25 screen fits the terminal (always, when standard output is
+// not a terminal or its size is not known); false with the terminal's size. Draws nothing.
+bool screenFits(int& rows, int& cols);
 // Gives the command loop the terminal: from here on the model is drawn in the terminal's
 // top-left 80x25 cells (plain rows when standard output is not a terminal). False, with
 // the terminal's size, when it is smaller than 80x25; nothing is drawn then.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/ofpfile.h"
+#include "board/progress.h"
 #include "board/transfer.h"
 #include "support/fake_link.h"
 #include "support/fake_terminal.h"
@@ -162,6 +163,25 @@ TEST_F(VerifyTest, MissingFileShowsNothing) {
     EXPECT_EQ(verifyOfp(dir.path("absent.ser").c_str(), &status, -1), -1);
     EXPECT_TRUE(link.sent.empty());
     EXPECT_EQ(term.rowText(7), "");
+}
+
+// On the console (the command line's --verify) every difference is a line of its own, the
+// heading with the first, and a screenful of them at most: the rest only counted. Nothing waits
+// for a key.
+TEST_F(VerifyTest, OnTheConsoleTheFirstTwentyDifferencesAreListed) {
+    const std::string name = burned(300);
+    EXPECT_EQ(verifyOfp(name.c_str(), &status, *consoleProgress(false), -1), 0);
+    EXPECT_EQ(term.out(), "");
+    std::string listed = "(addr)     (file)  (memory)\n";
+    for (std::uint32_t i = 0; i < 25; ++i) {
+        spoil(10 * i);
+        if (i < 20) listed += entry(kStart + 10 * i, 10 * i) + "\n";
+    }
+    listed += "... only the first 20 differences are listed\n";
+    EXPECT_EQ(verifyOfp(name.c_str(), &status, *consoleProgress(false), -1), 25);
+    platform::setTerminal(nullptr);  // the end of the program: pending text goes out
+    EXPECT_EQ(term.out(), listed);
+    EXPECT_EQ(term.prompt, "") << "no key was asked for";
 }
 
 }  // namespace

@@ -60,8 +60,7 @@ TEST_F(LoopFatalEnd, StandsInTheMessageRowsBelowTheLastScreen) {
     EXPECT_EQ(term.rowText(0), std::string(10, ' ') + kHeading);
     EXPECT_EQ(term.rowText(5), std::string(32, ' ') + "Verify in Progress");
     EXPECT_EQ(term.rowText(21), "Error - unexpected end of file -1 .");
-    const std::string message = "\nError - unexpected end of file -1 .\n";
-    EXPECT_EQ(term.out().substr(term.out().size() - message.size()), message);
+    EXPECT_EQ(term.err(), "Error - unexpected end of file -1 .\n");
     EXPECT_EQ(cutting.resets, 1);
 }
 

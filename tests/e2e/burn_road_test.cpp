@@ -108,7 +108,7 @@ TEST_F(BurnRoad, MissingFile) {
     const std::string file = dir.path("absent.ser");
     const e2e::Run run = burn(file);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("File, " + file + ", not found\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("File, " + file + ", not found\n"), std::string::npos) << run.err;
     EXPECT_TRUE(burnCommands().empty());
 }
 
@@ -149,8 +149,8 @@ TEST_P(BurnRoadFault, IsReportedAndNothingFollows) {
     const e2e::Run run = burn(file);
     EXPECT_EQ(run.status, c.exitStatus) << run.out << run.err;
     const bool reported =
-        run.out.find("Error during burn of file: " + file + "\n") != std::string::npos;
-    EXPECT_EQ(reported, c.exitStatus != 0) << run.out;
+        run.err.find("Error during burn of file: " + file + "\n") != std::string::npos;
+    EXPECT_EQ(reported, c.exitStatus != 0) << run.err;
     EXPECT_EQ(burnCommands(), c.burnPackets) << sim->trace();
     sim->stop();
     EXPECT_EQ(sim->statusField("size"), c.stored ? kProgramWords : 0);
@@ -262,8 +262,8 @@ TEST_P(BurnRoadBrokenImage, IsRefusedBeforeTheHandshakeWithStatus255) {
         test::writeImage(file, c.sections, hex, false);
         const e2e::Run run = burn(file, false);
         EXPECT_EQ(run.status, 255) << run.out << run.err;
-        EXPECT_EQ(run.out, c.first);
-        EXPECT_EQ(run.err, "quendar: " + file + c.second + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.first + "quendar: " + file + c.second + "\n");
         EXPECT_EQ(sim->trace().find("rx "), std::string::npos) << sim->trace();
     }
 }
@@ -291,8 +291,11 @@ TEST_F(BurnRoad, AMalformedHexPairIsRefusedBeforeTheHandshake) {
     std::fclose(f);
     const e2e::Run run = burn(file);
     EXPECT_EQ(run.status, 255) << run.out << run.err;
-    EXPECT_EQ(run.out.rfind("Error - not a hex pair: 0x5A 0x", 0), 0u) << run.out;
-    EXPECT_EQ(run.err, "quendar: " + file + ": not hex text in word 150 of section 5\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("Error - not a hex pair: 0x5A 0x", 0), 0u) << run.err;
+    const std::string where = "quendar: " + file + ": not hex text in word 150 of section 5\n";
+    ASSERT_GE(run.err.size(), where.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - where.size()), where);
     EXPECT_EQ(sim->trace().find("rx "), std::string::npos) << sim->trace();
 }
 
@@ -347,8 +350,9 @@ TEST_F(BurnRoad, WhatIsNotARegularFileIsNotFound) {
         start();
         const e2e::Run run = e2e::runQuendar({"-l" + sim->line(), "-p" + c.file}, 20);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "File, " + c.file + ", not found\n");
-        EXPECT_EQ(run.err, "quendar: " + c.file + ": " + c.why + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  "File, " + c.file + ", not found\nquendar: " + c.file + ": " + c.why + "\n");
         EXPECT_EQ(sim->trace().find("rx "), std::string::npos) << sim->trace();
     }
 }
@@ -369,8 +373,8 @@ TEST_F(BurnRoad, AnUnreadableFileIsNotFound) {
     command.push_back("-p" + file);
     const e2e::Run run = e2e::runProgram(command, 20);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.out, "File, " + file + ", not found\n");
-    EXPECT_EQ(run.err, "quendar: " + file + ": permission denied\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "File, " + file + ", not found\nquendar: " + file + ": permission denied\n");
 }
 
 }  // namespace

@@ -54,9 +54,10 @@ struct RoadCase {
     bool sim;                             // a simulator to talk to
     std::vector<std::string> simOptions;  // and its options
     Action action;
-    int exit;                        // as the shell reports it
-    std::vector<std::string> texts;  // each stands in standard output
-    bool counted = false;            // a console counter: on the screen and in the log once
+    int exit;                                // as the shell reports it
+    std::vector<std::string> texts;          // each stands in standard output
+    bool counted = false;                    // a console counter: on the screen and in the log once
+    std::vector<std::string> errTexts = {};  // each stands in standard error
 };
 
 const RoadCase kCases[] = {
@@ -82,6 +83,8 @@ const RoadCase kCases[] = {
      {},
      Action::None,
      1,
+     {},
+     false,
      {"File, $MISSING, not found\n"}},
     {"failed_handshake",
      {"-l$LINE"},
@@ -89,7 +92,9 @@ const RoadCase kCases[] = {
      {"--fault", "deaf"},
      Action::None,
      1,
-     {"\nReset target system now ...\n...Exit: failed start-up handshake ...\n"}},
+     {"\nReset target system now ...\n"},
+     false,
+     {"...Exit: failed start-up handshake ...\n"}},
     {"ctrl_c_in_handshake",
      {"-l$LINE"},
      true,
@@ -112,6 +117,8 @@ const RoadCase kCases[] = {
      {"--fault", "deaf"},
      Action::None,
      1,
+     {},
+     false,
      {"...Exit: failed start-up handshake ...\n"}},
     {"sigquit_in_handshake",
      {"-l$LINE"},
@@ -133,6 +140,8 @@ const RoadCase kCases[] = {
      {},
      Action::None,
      1,
+     {},
+     false,
      {"Cannot open serial line /dev/tty: it is the terminal quendar runs on, not a serial "
       "line\n"}},
     {"own_tty_as_line",
@@ -141,6 +150,8 @@ const RoadCase kCases[] = {
      {},
      Action::None,
      1,
+     {},
+     false,
      {"Cannot open serial line $TTY: it is the terminal quendar runs on, not a serial line\n"}},
 };
 
@@ -212,7 +223,7 @@ TEST_P(ConsoleRoad, WritesLinesAndGivesTheTerminalBack) {
     tty = term.device();
     std::string script = "echo $$ > '" + dir.path("pid") + "'\nexec '" + e2e::quendarPath() + "'";
     for (const std::string& a : c.args) script += " '" + expand(a) + "'";
-    if (toFile) script += " > '" + dir.path("out.txt") + "'";
+    if (toFile) script += " > '" + dir.path("out.txt") + "' 2> '" + dir.path("err.txt") + "'";
     test::writeText(dir.path("run.sh"), script + "\n");
     const std::string before = modes();
     ASSERT_TRUE(term.pipeTo(dir.path("raw.txt")));
@@ -273,8 +284,20 @@ TEST_P(ConsoleRoad, WritesLinesAndGivesTheTerminalBack) {
         EXPECT_NE(out.find(expand(t)), std::string::npos) << "missing: " << expand(t) << "\nin:\n"
                                                           << out;
     }
-    if (c.texts.empty()) {
-        EXPECT_EQ(out, toFile ? "" : "\n") << "a quiet run says nothing";
+    // On the terminal both streams stand in the one output.
+    const std::string err = toFile ? e2e::fileText(dir.path("err.txt")) : out;
+    for (const std::string& t : c.errTexts) {
+        EXPECT_NE(err.find(expand(t)), std::string::npos)
+            << "missing on standard error: " << expand(t) << "\nin:\n"
+            << err;
+    }
+    if (c.texts.empty() && toFile) {
+        EXPECT_EQ(out, "") << "nothing on standard output";
+    } else if (c.texts.empty() && c.errTexts.empty()) {
+        EXPECT_EQ(out, "\n") << "a quiet run says nothing";
+    }
+    if (toFile && !err.empty()) {
+        EXPECT_EQ(err.back(), '\n') << "the last line of standard error ended";
     }
     if (toFile) {
         EXPECT_EQ(out.find('\033'), std::string::npos);

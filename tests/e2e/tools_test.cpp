@@ -50,6 +50,51 @@ TEST(Mkofp, CountsItsSectionsInItsNote) {
               std::string::npos);
 }
 
+// Each program answers --help and --version on standard output with status 0, and a command
+// line it cannot use with one line naming the fault and where help is, status 2.
+TEST(EveryProgram, AnswersHelpAndVersionAndRefusesWhatItCannotUse) {
+    test::TempDir dir;
+    struct Program {
+        std::string path, name, usage;
+        std::vector<std::vector<std::string>> refused;
+    };
+    const Program programs[] = {
+        {e2e::quendarPath(), "quendar", "Usage:   QUENDAR ", {{"-V"}, {"--help=now"}, {"word"}}},
+        {e2e::simPath(),
+         "quendar-sim",
+         "usage: quendar-sim [options]",
+         {{"--bogus"}, {"--pace=1"}, {"--link"}, {"word"}}},
+        {e2e::mkofpPath(),
+         "mkofp",
+         "usage: mkofp [-n] [--] IMAGE SECTION...",
+         {{"-x"}, {"--help=1"}, {"-n", dir.path("p.bin"), "zz"}}},
+    };
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        const e2e::Run help = e2e::runProgram({p.path, "--help"}, 10);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind(p.usage, 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+        const e2e::Run version = e2e::runProgram({p.path, "--version"}, 10);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, p.name + " V104 R1 011101\n");
+        EXPECT_EQ(version.err, "");
+        for (const std::vector<std::string>& args : p.refused) {
+            SCOPED_TRACE(args.back());
+            std::vector<std::string> command{p.path};
+            command.insert(command.end(), args.begin(), args.end());
+            const e2e::Run run = e2e::runProgram(command, 10);
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            const std::string help = "\nTry '" + p.name + " --help'.\n";
+            EXPECT_EQ(run.err.rfind(p.name + ": ", 0), 0u) << run.err;
+            ASSERT_GT(run.err.size(), help.size());
+            EXPECT_EQ(run.err.substr(run.err.size() - help.size()), help);
+            EXPECT_EQ(run.err.find('\n'), run.err.size() - help.size()) << "one line, then help";
+        }
+    }
+}
+
 // samples/make-samples.sh in a tree of its own: it finds the tree's build/bin/mkofp by itself,
 // and without one (nor one on PATH) it says how to call it.
 TEST(MakeSamples, FindsMkofpOrPrintsItsUsage) {

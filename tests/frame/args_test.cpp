@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,11 +57,8 @@ TEST(ExtractArgs, Options) {
              EXPECT_EQ(a.debug, -1);
          }},
         {{"-bone.bat", "-btwo.bat"}, [](const ARGS& a) { EXPECT_STREQ(a.batchFile, "two.bat"); }},
-        {{"-bone.bat", "-bmy batch"},  // a blank would end the name at the loop's BA prompt
-         [](const ARGS& a) {
-             EXPECT_STREQ(a.batchFile, "one.bat");
-             EXPECT_EQ(a.refused, 1);
-         }},
+        {{"-b", "one.bat", "-b", "-two.bat"},
+         [](const ARGS& a) { EXPECT_STREQ(a.batchFile, "-two.bat"); }},
         {{"-pprog.ser", "-xd.dmp", "-eexe.ser", "-l/dev/ttyUSB0"},
          [](const ARGS& a) {
              EXPECT_STREQ(a.burnFile, "prog.ser");
@@ -67,82 +67,89 @@ TEST(ExtractArgs, Options) {
              EXPECT_STREQ(a.lineDevice, "/dev/ttyUSB0");
              EXPECT_EQ(a.sel_com_port, 0);
          }},
+        {{"-p", "prog.ser", "-x", "d.dmp", "-e", "exe.ser", "-l", "/dev/ttyUSB0", "--"},
+         [](const ARGS& a) {
+             EXPECT_STREQ(a.burnFile, "prog.ser");
+             EXPECT_STREQ(a.dumpFile, "d.dmp");
+             EXPECT_STREQ(a.pgmFile, "exe.ser");
+             EXPECT_STREQ(a.lineDevice, "/dev/ttyUSB0");
+         }},
+        {{"-qnp", "prog.ser", "--verify"},
+         [](const ARGS& a) {
+             EXPECT_EQ(a.QUIET + a.NOLOAD + a.VERIFY, 3);
+             EXPECT_STREQ(a.burnFile, "prog.ser");
+         }},
         {{"-cmy.cnf"},
          [](const ARGS& a) {
              EXPECT_STREQ(a.confFile, "my.cnf");
              EXPECT_EQ(a.sel_com_port, 9);
          }},
-        {{"-s2", "-c"},
+        {{"-s2", "-c", ""},
          [](const ARGS& a) {
              EXPECT_EQ(a.sel_com_port, 9);
              EXPECT_STREQ(a.confFile, "");
          }},
-        {{"-c", "-s2"}, [](const ARGS& a) { EXPECT_EQ(a.sel_com_port, 2); }},
+        {{"-c", "", "-s2"}, [](const ARGS& a) { EXPECT_EQ(a.sel_com_port, 2); }},
+        {{"-c", "-s2"},  // a value apart is the next argument, whatever it looks like
+         [](const ARGS& a) {
+             EXPECT_EQ(a.sel_com_port, 9);
+             EXPECT_STREQ(a.confFile, "-s2");
+         }},
         {{"-s4x"}, [](const ARGS& a) { EXPECT_EQ(a.sel_com_port, 4); }},
-        {{"-s5"}, [](const ARGS& a) { EXPECT_EQ(a.sel_com_port, 0); }},
-        {{"-s"}, [](const ARGS& a) { EXPECT_EQ(a.sel_com_port, 0); }},
-        {{"-S1"}, [](const ARGS& a) { EXPECT_EQ(a.sel_com_port, 0); }},
-        {{"-s3", "-s0"}, [](const ARGS& a) { EXPECT_EQ(a.sel_com_port, 3); }},
-        {{"-tB"}, [](const ARGS& a) { EXPECT_EQ(a.sel_bin_file, 0); }},
+        {{"-s", "3"}, [](const ARGS& a) { EXPECT_EQ(a.sel_com_port, 3); }},
         {{"-tbin"}, [](const ARGS& a) { EXPECT_EQ(a.sel_bin_file, 1); }},
-        {{"-tb", "-tq"}, [](const ARGS& a) { EXPECT_EQ(a.sel_bin_file, 1); }},
-        {{"-tb", "-tser"}, [](const ARGS& a) { EXPECT_EQ(a.sel_bin_file, 0); }},
-        {{"-d"}, [](const ARGS& a) { EXPECT_EQ(a.debug, 0); }},
-        {{"-dx"}, [](const ARGS& a) { EXPECT_EQ(a.debug, 0); }},
-        {{"-d  -12x"}, [](const ARGS& a) { EXPECT_EQ(a.debug, -12); }},
+        {{"-tb", "-t", "ser"}, [](const ARGS& a) { EXPECT_EQ(a.sel_bin_file, 0); }},
+        {{"-d", ""}, [](const ARGS& a) { EXPECT_EQ(a.debug, 0); }},
+        {{"-d", " -12"}, [](const ARGS& a) { EXPECT_EQ(a.debug, -12); }},
         {{"-d+7"}, [](const ARGS& a) { EXPECT_EQ(a.debug, 7); }},
-        {{"-d70000"}, [](const ARGS& a) { EXPECT_EQ(a.debug, 4464); }},  // kept in 16 bits
-        {{"-d99999999999999999999999"}, [](const ARGS& a) { EXPECT_EQ(a.debug, -1); }},
-        {{"-d3", "-d"}, [](const ARGS& a) { EXPECT_EQ(a.debug, 0); }},
+        {{"-d-32768"}, [](const ARGS& a) { EXPECT_EQ(a.debug, -32768); }},
         {{"-h"}, [](const ARGS& a) { EXPECT_EQ(a.HELP, 1); }},
         {{"-?"}, [](const ARGS& a) { EXPECT_EQ(a.HELP, 1); }},
-        {{"-hxyz", "-nxyz", "-qxyz"},
-         [](const ARGS& a) { EXPECT_EQ(a.HELP + a.NOLOAD + a.QUIET, 3); }},
-        {{"-H", "-N", "-Q", "-", "--b", "x", "-bx", "-w", "-Bfoo"},
+        {{"-hxyz", "-nq"},  // letters together: -h, then -x with the rest as its value
          [](const ARGS& a) {
-             EXPECT_EQ(a.HELP + a.NOLOAD + a.QUIET, 0);
-             EXPECT_STREQ(a.batchFile, "x");
+             EXPECT_EQ(a.HELP + a.NOLOAD + a.QUIET, 3);
+             EXPECT_STREQ(a.dumpFile, "yz");
          }},
         {{"-iABC"}, [](const ARGS& a) { EXPECT_EQ(std::string(a.header), "ABC" + blanks(16)); }},
-        {{"-i"}, [](const ARGS& a) { EXPECT_EQ(std::string(a.header), blanks(19)); }},
+        {{"-i", ""}, [](const ARGS& a) { EXPECT_EQ(std::string(a.header), blanks(19)); }},
         {{"-i" + letters23},
          [&](const ARGS& a) { EXPECT_EQ(std::string(a.header), letters23.substr(0, 18) + " "); }},
-        {{"-b" + long200, "-f" + long200, "-i" + long200},
-         [&](const ARGS& a) {
-             EXPECT_STREQ(a.batchFile, "");  // refused, not cut
-             EXPECT_EQ(a.fNames.nNames, 0);
-             EXPECT_EQ(a.refused, 2);
-             EXPECT_EQ(std::string(a.header), long200.substr(0, 18) + " ");
-         }},
+        {{"-i" + long200},
+         [&](const ARGS& a) { EXPECT_EQ(std::string(a.header), long200.substr(0, 18) + " "); }},
         {{"--help"}, [](const ARGS& a) { EXPECT_EQ(a.HELP, 1); }},
+        {{"--he"}, [](const ARGS& a) { EXPECT_EQ(a.HELP, 1); }},
         {{"--version"},
          [](const ARGS& a) {
              EXPECT_EQ(a.VERSION, 1);
              EXPECT_EQ(a.HELP, 0);
          }},
-        {{"--helpme", "--"}, [](const ARGS& a) { EXPECT_EQ(a.HELP + a.VERSION, 0); }},
-        {{"-fa", "-f", "-fc"},
+        {{"-fa", "-f", "", "-fc"},
          [](const ARGS& a) {
              ASSERT_EQ(a.fNames.nNames, 3);
              EXPECT_STREQ(a.fNames.name[1], "");
              EXPECT_STREQ(a.fNames.name[2], "c");
          }},
     };
-    test::FakeTerminal term;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
-        cases[i].check(parse(cases[i].options));
+        test::FakeTerminal term;
+        const ARGS a = parse(cases[i].options);
+        EXPECT_EQ(a.usageError, 0);
+        const std::string err = term.err();
+        EXPECT_EQ(err.substr(0, err.find("Debug:  ")), "") << "the settings print-out aside";
+        cases[i].check(a);
     }
 }
 
 TEST(ExtractArgs, FileNamesAndCommentsCollectUpToTen) {
     test::FakeTerminal term;
     std::vector<std::string> options;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 10; ++i) {
         options.push_back("-ffile" + std::to_string(i));
         options.push_back("-zcomment " + std::to_string(i));
     }
     ARGS a = parse(options);
+    EXPECT_EQ(a.usageError, 0);
     ASSERT_EQ(a.fNames.nNames, 10);
     ASSERT_EQ(a.comments.nNames, 10);
     for (int i = 0; i < 10; ++i) {
@@ -153,7 +160,8 @@ TEST(ExtractArgs, FileNamesAndCommentsCollectUpToTen) {
 
 TEST(ExtractArgs, ResetsWhatAnEarlierRunLeft) {
     test::FakeTerminal term;
-    std::vector<const char*> argv{"quendar", "-ffirst", "-bb", "-q", "-d3", "-ldev"};
+    std::vector<const char*> argv{"quendar", "-ffirst", "-bb",      "-q",
+                                  "-d3",     "-ldev",   "--verify", "-pp"};
     ARGS a{};
     Config_IO(&a);
     extractArgs(&a, static_cast<std::int16_t>(argv.size()), argv.data());
@@ -166,60 +174,98 @@ TEST(ExtractArgs, ResetsWhatAnEarlierRunLeft) {
     EXPECT_EQ(a.eepBlks.numEepBlks, 0);
     EXPECT_STREQ(a.batchFile, "");
     EXPECT_STREQ(a.lineDevice, "");
-    EXPECT_EQ(a.QUIET, 0);
+    EXPECT_EQ(a.QUIET + a.VERIFY, 0);
     EXPECT_EQ(a.debug, -1);
+    // A refused command line leaves nothing behind for the next one either.
+    const char* bad[] = {"quendar", "-V"};
+    extractArgs(&a, 2, bad);
+    EXPECT_EQ(a.usageError, 1);
+    extractArgs(&a, 1, again);
+    EXPECT_EQ(a.usageError, 0);
 }
 
 TEST(ExtractArgs, ManyArgumentsOverrunNothing) {
     test::FakeTerminal term;
-    std::vector<std::string> options(5000, "-f" + std::string(50, 'n'));
+    std::vector<std::string> options(10, "-f" + std::string(50, 'n'));
     options.push_back("-z");
+    options.push_back(std::string(5000, 'z'));
     options.push_back("-i" + std::string(5000, 'h'));
     ARGS a = parse(options);
     EXPECT_EQ(a.fNames.nNames, 10);
     EXPECT_EQ(a.comments.nNames, 1);
+    EXPECT_EQ(std::strlen(a.comments.name[0]), 50u);
     EXPECT_EQ(std::strlen(a.header), 19u);
+    options.assign(5000, "-fn");
+    a = parse(options);
+    EXPECT_EQ(a.fNames.nNames, 10);
+    EXPECT_EQ(a.usageError, 1);
 }
 
-// One warning line on standard error for every argument that is ignored or not used whole;
-// none for what is taken as it stands.
-TEST(ExtractArgs, EveryArgumentItCannotUseGetsOneWarningLine) {
-    const std::string w = "quendar: warning: ";
+// The first argument that cannot be used ends the reading: one line naming it, where help is,
+// and nothing else (no settings print-out, even when asked for first).
+TEST(ExtractArgs, UsageErrors) {
+    const std::string try_ = "\nTry 'quendar --help'.\n";
+    std::vector<std::string> elevenNames, elevenComments;
+    for (int i = 0; i < 11; ++i) {
+        elevenNames.push_back("-ff" + std::to_string(i));
+        elevenComments.push_back("-zc" + std::to_string(i));
+    }
     struct Case {
         std::vector<std::string> options;
         std::string err;
     };
     const Case cases[] = {
-        {{"-s2", "-tb", "-d3", "-d", "-d-4", "-tbin", "-s4x", "-n", "-q", "-iABC", "-c"}, ""},
-        {{"-s5"}, w + "-s5: the port selection is 1, 2, 3 or 4; ignored\n"},
-        {{"-s"}, w + "-s: the port selection is 1, 2, 3 or 4; ignored\n"},
-        {{"-tx"}, w + "-tx: the file type is b (raw .bin) or s (hex text .ser); ignored\n"},
-        {{"-dabc"}, w + "-dabc: not a number from -32768 to 32767; debug level 0 taken\n"},
-        {{"-d70000"}, w + "-d70000: not a number from -32768 to 32767; debug level 4464 taken\n"},
-        {{"-S1", "-w"}, w + "-S1: unknown option; ignored\n" + w + "-w: unknown option; ignored\n"},
-        {{"--helpme"}, w + "--helpme: unknown option; ignored\n"},
-        {{"-"}, w + "-: unknown option; ignored\n"},
-        {{"prog.ser"}, w + "prog.ser: not an option (options begin with '-'); ignored\n"},
-        {{"-z" + std::string(51, 'c')},
-         w + "-z" + std::string(51, 'c').substr(0, 58) + ": comment cut to 50 characters\n"},
+        {{"-d0", "-V"}, "quendar: unknown option '-V'"},
+        {{"-nq", "-S1"}, "quendar: unknown option '-S'"},
+        {{"-nXq"}, "quendar: unknown option '-X'"},
+        {{"-"}, "quendar: '-' is not an option, and quendar takes no other arguments"},
+        {{"--verbose"}, "quendar: unknown option '--verbose'"},
+        {{"--ver"}, "quendar: option '--ver' is ambiguous (--verify, --version)"},
+        {{"--help=yes"}, "quendar: option '--help' takes no value"},
+        {{"--vers=1"}, "quendar: option '--version' takes no value"},
+        {{"-p"}, "quendar: option '-p' needs a value"},
+        {{"-q", "-d"}, "quendar: option '-d' needs a value"},
+        {{"-s7"}, "quendar: -s '7': the port selection is 1, 2, 3 or 4"},
+        {{"-s", ""}, "quendar: -s '': the port selection is 1, 2, 3 or 4"},
+        {{"-s3", "-s0"}, "quendar: -s '0': the port selection is 1, 2, 3 or 4"},
+        {{"-tx"}, "quendar: -t 'x': the file type is b (raw .bin) or s (hex text .ser)"},
+        {{"-tB"}, "quendar: -t 'B': the file type is b (raw .bin) or s (hex text .ser)"},
+        {{"-dabc"}, "quendar: -d 'abc': not a number from -32768 to 32767"},
+        {{"-d  -12x"}, "quendar: -d '  -12x': not a number from -32768 to 32767"},
+        {{"-d70000"}, "quendar: -d '70000': not a number from -32768 to 32767"},
+        {{"-d", "-p", "x"}, "quendar: -d '-p': not a number from -32768 to 32767"},
+        {elevenNames, "quendar: -f 'f10': ten file names are held already"},
+        {elevenComments, "quendar: -z 'c10': ten comments are held already"},
+        {{"-l", ""}, "quendar: -l: no device named"},
+        {{"-l/dev/ttyUSB0", "-p", "demo.ser", "prog.ser"},
+         "quendar: 'prog.ser' is not an option, and quendar takes no other arguments"},
+        {{"-q", "--", "-p", "demo.ser"},
+         "quendar: '-p' is not an option, and quendar takes no other arguments"},
+        {{"--verify"}, "quendar: --verify checks a burn: it needs -p"},
+        {{"-px", "--verify", "-V"}, "quendar: unknown option '-V'"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.options[0]);
+        SCOPED_TRACE(c.options[0] + (c.options.size() > 1 ? " " + c.options[1] : ""));
         test::FakeTerminal term;
         const ARGS a = parse(c.options);
-        const std::string err = term.err();
-        EXPECT_EQ(err.substr(0, err.find("Debug:  ")), c.err) << "the settings print-out aside";
-        EXPECT_EQ(a.refused, 0);
+        EXPECT_EQ(term.err(), c.err + try_);
+        EXPECT_EQ(term.out(), "");
+        EXPECT_EQ(a.usageError, 1);
     }
+}
+
+TEST(ExtractArgs, ACommentLongerThanItsFieldIsCutWithAWarning) {
     test::FakeTerminal term;
-    std::vector<std::string> eleven;
-    for (int i = 0; i < 11; ++i) eleven.push_back("-ff" + std::to_string(i));
-    parse(eleven);
-    EXPECT_EQ(term.err(), w + "-ff10: ten are held already; dropped\n");
+    const std::string comment(51, 'c');
+    const ARGS a = parse({"-z", comment});
+    EXPECT_EQ(a.usageError, 0);
+    EXPECT_EQ(std::string(a.comments.name[0]), comment.substr(0, 50));
+    EXPECT_EQ(term.err(), "quendar: warning: -z '" + comment + "': comment cut to 50 characters\n");
 }
 
 // A cut name could open another file: a name that does not fit is refused, naming the option,
-// and the field keeps its default. One that just fits is taken.
+// and the field keeps its default. One that just fits is taken. A device path may be as long
+// as the system allows.
 TEST(ExtractArgs, NamesLongerThanTheirFieldAreRefused) {
     struct Case {
         char letter;
@@ -230,7 +276,7 @@ TEST(ExtractArgs, NamesLongerThanTheirFieldAreRefused) {
         {'b', 79, [](const ARGS& a) { return std::string(a.batchFile); }},
         {'c', 79, [](const ARGS& a) { return std::string(a.confFile); }},
         {'e', 79, [](const ARGS& a) { return std::string(a.pgmFile); }},
-        {'l', 79, [](const ARGS& a) { return std::string(a.lineDevice); }},
+        {'l', PATH_MAX - 1, [](const ARGS& a) { return std::string(a.lineDevice); }},
         {'p', 79, [](const ARGS& a) { return std::string(a.burnFile); }},
         {'x', 79, [](const ARGS& a) { return std::string(a.dumpFile); }},
         {'f', 50,
@@ -242,41 +288,91 @@ TEST(ExtractArgs, NamesLongerThanTheirFieldAreRefused) {
         const std::string opt = std::string("-") + c.letter;
         const std::string defaultValue = c.field(parse({}));
         const std::string fits(c.fits, 'n');
-        ARGS a = parse({opt + fits});
+        ARGS a = parse({opt, fits});
         EXPECT_EQ(c.field(a), fits);
-        EXPECT_EQ(a.refused, 0);
+        EXPECT_EQ(a.usageError, 0);
         EXPECT_EQ(term.err(), "");
         a = parse({opt + fits + "x"});
         EXPECT_EQ(c.field(a), defaultValue);
-        EXPECT_EQ(a.refused, 1);
+        EXPECT_EQ(a.usageError, 1);
         EXPECT_EQ(term.err(), "quendar: " + opt + ": the name is " + std::to_string(c.fits + 1) +
                                   " characters, more than the " + std::to_string(c.fits) +
-                                  " it may have; refused\n");
+                                  " it may have; refused\nTry 'quendar --help'.\n");
     }
 }
 
-TEST(ExtractArgs, ABatchNameWithABlankIsRefused) {
+// A blank would end the name at the loop's BA prompt: the name is a value quendar cannot use.
+TEST(ExtractArgs, ABatchNameWithABlankIsAUsageError) {
     test::FakeTerminal term;
-    const ARGS a = parse({"-bmy job.bat"});
-    EXPECT_STREQ(a.batchFile, "");
-    EXPECT_EQ(a.refused, 1);
+    const ARGS a = parse({"-bone.bat", "-bmy job.bat"});
+    EXPECT_EQ(a.usageError, 1);
     EXPECT_EQ(term.err(),
-              "quendar: -b: my job.bat: a batch file name cannot hold a blank; refused\n");
+              "quendar: -b 'my job.bat': a batch file name cannot hold a blank\n"
+              "Try 'quendar --help'.\n");
 }
 
-TEST(ExtractArgs, AnEmptyLineDeviceIsRefused) {
+// QUENDAR_LINE while the test runs; the variable as it was afterwards.
+class LineVariable {
+  public:
+    explicit LineVariable(const char* value) {
+        if (const char* before = std::getenv("QUENDAR_LINE")) before_ = before;
+        if (value)
+            setenv("QUENDAR_LINE", value, 1);
+        else
+            unsetenv("QUENDAR_LINE");
+    }
+    ~LineVariable() {
+        if (before_)
+            setenv("QUENDAR_LINE", before_->c_str(), 1);
+        else
+            unsetenv("QUENDAR_LINE");
+    }
+
+  private:
+    std::optional<std::string> before_;
+};
+
+// The variable names the line where neither -l nor -s does; a configuration file's I/O base
+// gives way to it.
+TEST(ExtractArgs, QuendarLineNamesTheLineWhereTheCommandLineDoesNot) {
+    struct Case {
+        const char* variable;
+        std::vector<std::string> options;
+        std::string device;
+        std::int16_t port;
+    };
+    const Case cases[] = {
+        {"/dev/ttyACM0", {}, "/dev/ttyACM0", 0},
+        {"/dev/ttyACM0", {"-c", "my.cnf"}, "/dev/ttyACM0", 9},
+        {"/dev/ttyACM0", {"-l", "/dev/ttyUSB1"}, "/dev/ttyUSB1", 0},
+        {"/dev/ttyACM0", {"-s2"}, "", 2},
+        {"/dev/ttyACM0", {"-s2", "-c", "my.cnf"}, "/dev/ttyACM0", 9},
+        {"", {}, "", 0},
+        {nullptr, {}, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + " " +
+                     (c.options.empty() ? "" : c.options[0]));
+        LineVariable line(c.variable);
+        test::FakeTerminal term;
+        const ARGS a = parse(c.options);
+        EXPECT_STREQ(a.lineDevice, c.device.c_str());
+        EXPECT_EQ(a.sel_com_port, c.port);
+        EXPECT_EQ(a.usageError, 0);
+    }
+    LineVariable tooLong(std::string(PATH_MAX, 'd').c_str());
     test::FakeTerminal term;
-    const ARGS a = parse({"-l"});
-    EXPECT_EQ(a.refused, 1);
-    EXPECT_EQ(term.err(),
-              "quendar: -l: no device named (write it right after the letter, as in "
-              "-l/dev/ttyUSB0)\n");
+    const ARGS a = parse({});
+    EXPECT_EQ(a.usageError, 1);
+    EXPECT_STREQ(a.lineDevice, "");
+    EXPECT_EQ(term.err().rfind("quendar: QUENDAR_LINE: the name is 4096 characters", 0), 0u)
+        << term.err();
 }
 
 TEST(SettingsPrintOut, OnlyFromDebugLevel0AndOnStandardError) {
     test::FakeTerminal term;
     parse({"-bx", "-d-1"});
-    parse({"-p", "-h"});
+    parse({"-px", "-h"});
     EXPECT_EQ(term.err(), "");
     parse({"-d0"});
     EXPECT_EQ(term.err(),
@@ -318,10 +414,10 @@ TEST(SettingsPrintOut, EveryLine) {
 TEST(SettingsPrintOut, NumbersTenNamesFrom0To9) {
     test::FakeTerminal term;
     std::vector<std::string> options{"-d0"};
-    for (int i = 0; i < 11; ++i) options.push_back("-fn" + std::to_string(i));
+    for (int i = 0; i < 10; ++i) options.push_back("-fn" + std::to_string(i));
     parse(options);
-    EXPECT_NE(term.err().find("File name 9: n9\n"), std::string::npos);
-    EXPECT_EQ(term.err().find("File name 10"), std::string::npos);
+    EXPECT_NE(term.err().find("File name 0: n0\nFile name 1: n1\n"), std::string::npos);
+    EXPECT_NE(term.err().find("File name 9: n9\nNo EEPROM comments\n"), std::string::npos);
 }
 
 const char kQuendarUsage[] =
@@ -344,7 +440,10 @@ const char kQuendarUsage[] =
     "                 4 - RS422 interface\n"
     "           -t# set file type (# = b, s) (default = s [.ser])\n"
     "           -x# set dump file (default: qnd.dmp)\n"
-    "           -z# specify EEPROM comments\n";
+    "           -z# specify EEPROM comments\n"
+    "           --verify   after -p#, read the program back and compare\n"
+    "           --version  show the version\n"
+    "           --help     request help screen (as -h)\n";
 
 const char kOtherUsage[] =
     "Usage:   ABC                 [options]\n"
@@ -362,7 +461,10 @@ const char kOtherUsage[] =
     "           -q  run quietly\n"
     "           -t# set file type (# = b, s) (default = s [.ser])\n"
     "           -x# set dump file (default: qnd.dmp)\n"
-    "           -z# specify EEPROM comments\n";
+    "           -z# specify EEPROM comments\n"
+    "           --verify   after -p#, read the program back and compare\n"
+    "           --version  show the version\n"
+    "           --help     request help screen (as -h)\n";
 
 std::string usage(const std::vector<std::string>& options) {
     test::FakeTerminal term;

@@ -26,7 +26,7 @@ std::string outAtRelease;
 int releases = 0;
 
 void recordRelease() {
-    outAtRelease = console->out();
+    outAtRelease = console->err();
     ++releases;
 }
 
@@ -69,7 +69,8 @@ TEST_F(FatalEnd, WritesTheMessageReleasesThenEndsWithItsStatus) {
         }
         EXPECT_EQ(releases, 1);
         EXPECT_EQ(outAtRelease, c.message);  // out before the link goes
-        EXPECT_EQ(term.out(), c.message);
+        EXPECT_EQ(term.err(), c.message);    // an error: on standard error
+        EXPECT_EQ(term.out(), "");
     }
 }
 
@@ -94,10 +95,9 @@ TEST_F(FatalEnd, OnTheLoopsScreenTheMessageStandsInTheMessageAreaAfterTheScreenG
     EXPECT_EQ(term.rowText(4), "");
 }
 
-// The real end, with the real standard output (into standard error, where the test looks).
+// The real end, on the real standard error, where the test looks.
 void endForReal(int status, const char* message) {
     platform::setTerminal(nullptr);
-    dup2(2, 1);
     fatalEnd(status, message);
 }
 

@@ -85,7 +85,8 @@ TEST_F(StartUp, AnyOtherBaudIsReplacedBy115200) {
     a.NOLOAD = 1;
     a.QUIET = 1;
     ASSERT_EQ(Init_IO(&a), 1);
-    EXPECT_EQ(term.out(), "\nCOM Baud changed: 115200\n");
+    EXPECT_EQ(term.err(), "\nCOM Baud changed: 115200\n");  // a warning
+    EXPECT_EQ(term.out(), "");
     termios t{};
     ASSERT_EQ(tcgetattr(pty.slave(), &t), 0);
     EXPECT_EQ(cfgetospeed(&t), B115200);
@@ -93,7 +94,7 @@ TEST_F(StartUp, AnyOtherBaudIsReplacedBy115200) {
     Reset_IO(0);
     writeConf("3F8\n4\n115200\n1\n3\n0\n");
     ASSERT_EQ(Init_IO(&a), 1);
-    EXPECT_EQ(term.out(), "");
+    EXPECT_EQ(term.out() + term.err(), "");
 }
 
 TEST_F(StartUp, ALineThatCannotBeUsedEndsTheRunBeforeAnythingIsSent) {
@@ -136,7 +137,7 @@ TEST_F(StartUp, AnIoBaseThatNamesNoDeviceNeedsTheLineOption) {
             Init_IO(&a);
         },
         ::testing::ExitedWithCode(1),
-        "^No serial line known for I/O base 300: name the device with -l#\n$");
+        "^No serial line known for I/O base 300: name the device with -l# or QUENDAR_LINE\n$");
     // Named with -l#, the same file's settings are used on that device.
     std::snprintf(a.lineDevice, sizeof a.lineDevice, "%s", pty.slaveName().c_str());
     EXPECT_EQ(Init_IO(&a), 1);

@@ -549,6 +549,21 @@ TEST(SimOptions, ParsesEveryOption) {
     EXPECT_EQ(o.tracePath, "/tmp/t");
 }
 
+// A value glued with '=' or as the next argument, and an unambiguous prefix of a name.
+TEST(SimOptions, ValuesGluedOrApart) {
+    const char* argv[] = {"quendar-sim", "--link=/tmp/x", "--lat", "3", "--fault=nak@2",
+                          "--",          nullptr};
+    SimOptions o;
+    std::string err;
+    ASSERT_TRUE(parseSimOptions(int(std::size(argv)) - 1, argv, o, err)) << err;
+    EXPECT_EQ(o.link, "/tmp/x");
+    EXPECT_EQ(o.session.latencyNs, 3'000'000);
+    ASSERT_EQ(o.session.faults.size(), 1u);
+    const char* version[] = {"quendar-sim", "--version"};
+    ASSERT_TRUE(parseSimOptions(2, version, o, err));
+    EXPECT_TRUE(o.version);
+}
+
 TEST(SimOptions, HelpFitsAnEightyColumnTerminal) {
     std::string text = simUsage();
     std::size_t start = 0;
@@ -571,7 +586,11 @@ TEST(SimOptions, RefusesBadOptionsAndValues) {
                                                          {"--fault", "nak"},
                                                          {"--fault", "boom@3"},
                                                          {"--fault", "nak@2", "--fault", "late@2"},
-                                                         {"--pace=1"}};
+                                                         {"--pace=1"},
+                                                         {"--st", "x"},
+                                                         {"-x"},
+                                                         {"stray"},
+                                                         {"--pace", "--", "stray"}};
     for (const auto& args : cases) {
         std::vector<const char*> argv{"quendar-sim"};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -579,6 +598,7 @@ TEST(SimOptions, RefusesBadOptionsAndValues) {
         std::string err;
         EXPECT_FALSE(parseSimOptions(int(argv.size()), argv.data(), o, err)) << args[0];
         EXPECT_FALSE(err.empty());
+        EXPECT_EQ(err.find('\n'), std::string::npos) << err;
     }
 }
 
