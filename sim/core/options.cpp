@@ -22,10 +22,10 @@ bool parseFault(const std::string& text, SessionConfig& cfg) {
     if (text == "deaf") return cfg.deaf = true;
     if (text == "wrong-then-ack") return cfg.wrongThenAck = true;
     static const std::pair<const char*, FaultKind> kinds[] = {
-        {"nak", FaultKind::Nak},      {"silent", FaultKind::Silent},
-        {"stray", FaultKind::Stray},  {"late", FaultKind::Late},
-        {"short", FaultKind::Short},  {"corrupt", FaultKind::Corrupt},
-        {"hangup", FaultKind::Hangup}};
+        {"nak", FaultKind::Nak},       {"silent", FaultKind::Silent},
+        {"stray", FaultKind::Stray},   {"late", FaultKind::Late},
+        {"short", FaultKind::Short},   {"corrupt", FaultKind::Corrupt},
+        {"hangup", FaultKind::Hangup}, {"weak", FaultKind::Weak}};
     std::size_t at = text.find('@');
     if (at == std::string::npos) return false;
     std::int64_t n;
@@ -77,6 +77,9 @@ const char* simUsage() {
            "                                     with parity errors) and the answer\n"
            "                                     comes short\n"
            "                         hangup@N    stop answering until the next handshake\n"
+           "                         weak@N      burn packet N stores its middle word\n"
+           "                                     with the lowest bit flipped (a weak\n"
+           "                                     EEPROM cell), and is acknowledged\n"
            "                         deaf        never answer the pattern\n"
            "                         wrong-then-ack  answer a handshake first with 0xFF\n"
            "  --trace FILE         one line per packet received and per answer sent\n"
@@ -188,7 +191,7 @@ bool takeValue(int code, const std::string& value, SimOptions& out, std::string&
         case kFault:
             if (!parseFault(value, out.session))
                 return bad(
-                    "nak@N, silent@N, stray@N, late@N, short@N, corrupt@N, hangup@N "
+                    "nak@N, silent@N, stray@N, late@N, short@N, corrupt@N, hangup@N, weak@N "
                     "with N from 1 and one fault per packet, deaf or wrong-then-ack");
             return true;
     }

@@ -49,6 +49,8 @@ const char* faultName(FaultKind k) {
             return "corrupt";
         case FaultKind::Hangup:
             return "hangup";
+        case FaultKind::Weak:
+            return "weak";
     }
     return "?";
 }
@@ -164,10 +166,15 @@ void execute(Session& s, Board& b, const PACKET_HEAD& h, const std::uint8_t* dat
             return ack({}, 0);
         case BURN_FIRST:
         case BURN_NEXT:
-        case BURN_LAST:
-            if (!burnPacket(b, cmd, data, n)) return nak();
+        case BURN_LAST: {
+            // A weak cell: the middle word of the packet keeps its lowest bit unwritten.
+            std::vector<std::uint8_t> stored(data, data + n);
+            const Fault* f = faultFor(s, packet);
+            if (f && f->kind == FaultKind::Weak && n >= 4) stored[std::size_t(n / 8 * 4)] ^= 0x01;
+            if (!burnPacket(b, cmd, stored.data(), n)) return nak();
             if (cmd == BURN_LAST) out.stateChanged = true;
             return ack({}, s.cfg.burnNs);
+        }
         case GET_STATUS: {
             OFP_STATUS st = currentStatus(b);
             return ack(bytesOf(&st, sizeof st), 0);

@@ -24,7 +24,7 @@ inline constexpr std::int64_t kHandshakeGapNs = 1'000'000'000;
 inline constexpr std::uint8_t kWrongByte = 0xFF;  // the stray and the wrong handshake byte
 
 // What a fault does to its packet's answer (see the --help text).
-enum class FaultKind { Nak, Silent, Stray, Late, Short, Corrupt, Hangup };
+enum class FaultKind { Nak, Silent, Stray, Late, Short, Corrupt, Hangup, Weak };
 
 // A fault at packet `packet` (counted from 1 after each handshake).
 struct Fault {

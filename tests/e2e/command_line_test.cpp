@@ -232,9 +232,9 @@ TEST_F(Verify, AfterTheBurnAMatchingBoardGivesNoErrors) {
 class VerifyOneWordDiffers : public Verify {
   protected:
     VerifyOneWordDiffers() {
-        // The first block read back (packet 6, after the status) comes with one bit flipped:
-        // the lowest of byte 256 of its 512, so of word 64.
-        options = {"--fault", "corrupt@6"};
+        // The second burn packet (packet 3, after the status and the first) stores its middle
+        // word, the 64th of its 128, with the lowest bit flipped: word 192 of the program.
+        options = {"--fault", "weak@3"};
     }
 };
 
@@ -243,9 +243,9 @@ TEST_F(VerifyOneWordDiffers, IsListedCountedAndEndsWithStatus1) {
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     sim->stop();
     const std::uint32_t start = std::uint32_t(sim->statusField("start"));
-    const std::uint32_t word = test::burnImage(kProgramWords)[4].words[64];
+    const std::uint32_t word = test::burnImage(kProgramWords)[4].words[192];
     char entry[64];
-    std::snprintf(entry, sizeof entry, "%06X    %08X %08X\n", start + 64, word, word ^ 1u);
+    std::snprintf(entry, sizeof entry, "%06X    %08X %08X\n", start + 192, word, word ^ 1u);
     const std::string tail = std::string("Verify in Progress\n(addr)     (file)  (memory)\n") +
                              entry + "Verify complete: 1 error.\n";
     ASSERT_GE(run.out.size(), tail.size()) << run.out;
