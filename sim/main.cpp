@@ -272,6 +272,9 @@ int main(int argc, char** argv) {
     }
     if (sim.opt.version) {
         std::puts("quendar-sim V104 R1 011101");  // the release of quendar it comes with
+        std::puts(
+            "Copyright (c) 2026 the quendar authors. MIT License: see the LICENSE file; NO "
+            "WARRANTY.");
         return 0;
     }
 

@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
                 return 0;
             case kVersionOption:
                 std::puts("mkofp V104 R1 011101");  // the release of quendar it comes with
+                std::puts(
+                    "Copyright (c) 2026 the quendar authors. MIT License: see the LICENSE file; NO "
+                    "WARRANTY.");
                 return 0;
             default:
                 if (optopt != 0 && optopt < 256 && optopt != 'h')

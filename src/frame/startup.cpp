@@ -10,6 +10,8 @@ namespace {
 constexpr char idStr1[] = "V104";
 constexpr char idStr2[] = "R1";
 constexpr char idStr3[] = "011101";
+constexpr char kLicenseLine[] =
+    "Copyright (c) 2026 the quendar authors. MIT License: see the LICENSE file; NO WARRANTY.";
 
 // The last address of `bytes` at `width` bytes per address from `start`, in 32 bits with a
 // division that drops the remainder. The quotient is formed in 64 bits so that the one
@@ -26,7 +28,7 @@ void buildHeading(char* heading, const char* header) {
 }
 
 void printVersion() {
-    platform::conPrintf("quendar %s %s %s\n", idStr1, idStr2, idStr3);
+    platform::conPrintf("quendar %s %s %s\n%s\n", idStr1, idStr2, idStr3, kLicenseLine);
 }
 
 void seedMemMap(MEM_MAP* mem, const OFP_STATUS* status) {

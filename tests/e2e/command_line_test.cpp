@@ -28,7 +28,7 @@ TEST(CommandLine, HelpAndVersionAnswerAtOnce) {
     EXPECT_NE(help.out.find("--verify"), std::string::npos);
     const e2e::Run version = e2e::runQuendar({"--version"}, 5);
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "quendar V104 R1 011101\n");
+    EXPECT_EQ(version.out, "quendar V104 R1 011101\n" + std::string(e2e::kLicenseLine) + "\n");
     EXPECT_EQ(version.err, "");
 }
 

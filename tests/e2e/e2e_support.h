@@ -11,6 +11,10 @@
 
 namespace e2e {
 
+// The second line of every program's --version.
+inline constexpr char kLicenseLine[] =
+    "Copyright (c) 2026 the quendar authors. MIT License: see the LICENSE file; NO WARRANTY.";
+
 // The programs under test, from the build.
 const char* quendarPath();
 const char* simPath();

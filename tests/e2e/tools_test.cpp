@@ -77,7 +77,7 @@ TEST(EveryProgram, AnswersHelpAndVersionAndRefusesWhatItCannotUse) {
         EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
         const e2e::Run version = e2e::runProgram({p.path, "--version"}, 10);
         EXPECT_EQ(version.status, 0);
-        EXPECT_EQ(version.out, p.name + " V104 R1 011101\n");
+        EXPECT_EQ(version.out, p.name + " V104 R1 011101\n" + e2e::kLicenseLine + "\n");
         EXPECT_EQ(version.err, "");
         for (const std::vector<std::string>& args : p.refused) {
             SCOPED_TRACE(args.back());
