@@ -88,7 +88,7 @@ void flushRenderer() {
 void endOfProgram() {
     Console& c = gConsole;
     if (drawing()) c.renderer.flush();
-    if (plainRows()) c.log.writeChangedRows(c.cells, -1);
+    if (plainRows()) c.log.writeChangedRows(c.cells);
     restoreTerminal();
 }
 
@@ -126,7 +126,7 @@ void restoreTerminal() {
             c.renderer.handBack(c.cells.row(), c.cells.col());
             if (c.cells.col() > 0) t.write(1, "\r\n", 2);
         } else if (screenFace()) {
-            c.log.writeChangedRows(c.cells, -1);
+            c.log.writeChangedRows(c.cells);
         } else {
             c.line.endLines(c.tty, c.errOnScreen);
         }
@@ -201,7 +201,7 @@ void screenRelease() {
         c.renderer.flush();
         c.renderer.handBack(c.cells.row(), c.cells.col());
     } else {
-        c.log.writeChangedRows(c.cells, -1);
+        c.log.writeChangedRows(c.cells);
     }
     c.line.resume(c.tty, c.cells.col() > 0);
     c.face = Face::Line;
@@ -267,7 +267,7 @@ void screenText(Stream s, const char* text, std::size_t n) {
         return;
     }
     if (s == Stream::Err && !c.tty) {
-        c.log.writeCursorRow(c.cells);  // keep the order of the two streams in a shared log
+        c.log.writeStanding(c.cells);  // keep the order of the two streams in a shared log
         terminal().write(2, text, n);
     } else if (s == Stream::Err && !c.errOnScreen) {
         flushRenderer();
@@ -320,8 +320,7 @@ void screenFlush(bool forInput) {
     } else if (plainRows() && forInput) {
         // The screen stands still while the program waits: its changed rows go into the log,
         // each once as it now stands, the prompt's row as far as it goes.
-        c.log.writeChangedRows(c.cells, c.cells.row());
-        c.log.writeCursorRow(c.cells);
+        c.log.writeStanding(c.cells);
     }
     flushRenderer();
 }
