@@ -40,7 +40,8 @@ struct Console {
 
 Console gConsole;
 Terminal* gInstalled = nullptr;
-volatile sig_atomic_t gChanged = 0;  // the terminal changed under the screen face
+volatile sig_atomic_t gChanged = 0;    // the terminal changed under the screen face
+volatile sig_atomic_t gContinued = 0;  // continued after a stop: the terminal is to be taken
 
 bool screenFace() {
     return gConsole.face == Face::Screen;
@@ -116,6 +117,7 @@ void setTerminal(Terminal* t) {
     gInstalled = t;
     gConsole = Console();
     gChanged = 0;
+    gContinued = 0;
 }
 
 void restoreTerminal() {
@@ -146,8 +148,8 @@ void suspendTerminal() {
 }
 
 void resumeTerminal() {
-    terminal().resume();
-    if (screenFace()) screenChanged();
+    gContinued = 1;
+    screenChanged();
 }
 
 void screenChanged() {
@@ -159,6 +161,10 @@ void screenRefresh() {
     Console& c = gConsole;
     if (!gChanged) return;
     gChanged = 0;
+    if (gContinued) {
+        gContinued = 0;
+        terminal().resume();
+    }
     if (!screenFace() || !c.tty) return;
     int rows = kScreenRows;
     int cols = kScreenCols;

@@ -70,7 +70,8 @@ void screenFlush(bool forInput);
 // key or line wait redraws it. Async-signal-safe.
 void screenChanged();
 // Redraws the screen face after screenChanged(): the whole model, or while the terminal is
-// smaller than 80x25 a one-line notice. Nothing when nothing changed.
+// smaller than 80x25 a one-line notice; after a continue (resumeTerminal) the terminal is
+// taken again first. Nothing when nothing changed.
 void screenRefresh();
 // One cell of the model; a blank normal cell off the screen.
 Cell screenCell(int row, int col);
