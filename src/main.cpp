@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 #include "board/burnnote.h"
 #include "board/ofpfile.h"
@@ -13,6 +14,7 @@
 #include "board/transfer.h"
 #include "cmdloop/cmdloop.h"
 #include "frame/args.h"
+#include "frame/fatal.h"
 #include "frame/records.h"
 #include "frame/screenio.h"
 #include "frame/startup.h"
@@ -50,7 +52,8 @@ void end_by_signal(int sig) {
     raise(sig);  // the handler was reset: this ends the process once the handler returns
 }
 
-// Ctrl-Z: the terminal is given back while the program is stopped and taken again after.
+// Ctrl-Z: the terminal is given back while the program is stopped; the next key or line wait
+// takes it again.
 void stop_by_signal(int sig) {
     const int saved = errno;
     platform::suspendTerminal();
@@ -61,16 +64,39 @@ void stop_by_signal(int sig) {
     raise(sig);                                // held while this handler runs ...
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // ... and the process stops here
     installHandler(sig, stop_by_signal, SA_RESTART);
-    // An orphaned process group is not stopped: then the terminal is taken again at once.
+    // An orphaned process group is not stopped and no continue follows: note it here.
     platform::resumeTerminal();
     errno = saved;
 }
 
-// SIGCONT, after Ctrl-Z or a stop from outside: the terminal is taken again.
+// SIGCONT, after Ctrl-Z or a stop from outside: noted for the next key or line wait, which
+// takes the terminal again.
 void continue_by_signal(int /*sig*/) {
     const int saved = errno;
     platform::resumeTerminal();
     errno = saved;
+}
+
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT};
+
+void installSignalHandlers() {
+    platform::terminal();  // made before a handler can reach it
+    installHandler(SIGTERM, end_by_signal, SA_RESETHAND);
+    installHandler(SIGHUP, end_by_signal, SA_RESETHAND);
+    installHandler(SIGQUIT, end_by_signal, SA_RESETHAND);
+    installHandler(SIGTSTP, stop_by_signal, SA_RESTART);
+    installHandler(SIGCONT, continue_by_signal, SA_RESTART);
+}
+
+// Before the exit begins: the exit destroys what the handlers reach (the terminal, the
+// screen model, the line), so from here on a signal has its default effect.
+void takeDownSignalHandlers() {
+    for (int sig : kHandledSignals) installHandler(sig, SIG_DFL, 0);
+}
+
+[[noreturn]] void exitWithoutHandlers(int status) {
+    takeDownSignalHandlers();
+    std::exit(status);
 }
 
 // A burn file that cannot be opened: the line the burn road has for it, then why.
@@ -173,15 +199,8 @@ int runWithTarget(ARGS& args, const char* heading) {
     return error;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    installHandler(SIGTERM, end_by_signal, SA_RESETHAND);
-    installHandler(SIGHUP, end_by_signal, SA_RESETHAND);
-    installHandler(SIGQUIT, end_by_signal, SA_RESETHAND);
-    installHandler(SIGTSTP, stop_by_signal, SA_RESTART);
-    installHandler(SIGCONT, continue_by_signal, SA_RESTART);
-
+// The program once its signals are handled.
+int run(int argc, char** argv) {
     ARGS args{};
     Config_IO(&args);
     extractArgs(&args, static_cast<std::int16_t>(std::min(argc, 32767)), argv);
@@ -201,5 +220,15 @@ int main(int argc, char** argv) {
     }
     const int status = runWithTarget(args, heading);
     endPartialLine();  // the output ends with a line end, whatever came last
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    installSignalHandlers();
+    setFatalExit(exitWithoutHandlers);
+    const int status = run(argc, argv);
+    takeDownSignalHandlers();
     return status;
 }

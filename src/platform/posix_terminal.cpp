@@ -69,7 +69,7 @@ void onWinch(int) {
 }  // namespace
 
 PosixTerminal::PosixTerminal(int in, int out, int err)
-    : in_(in), out_(out), err_(err), inTty_(isatty(in) == 1) {}
+    : in_(in), out_(out), err_(err), inTty_(isatty(in) == 1), lineEchoed_(inTty_) {}
 
 bool PosixTerminal::outputIsTerminal() {
     return isatty(out_) == 1;
@@ -240,15 +240,57 @@ Key PosixTerminal::readKey() {
     return Key{0, true};
 }
 
+void PosixTerminal::takeTypedAhead() {
+    if (head_ > 0) {
+        std::copy(buf_ + head_, buf_ + tail_, buf_);
+        tail_ -= head_;
+        head_ = 0;
+    }
+    pollfd p{in_, POLLIN, 0};
+    if (tail_ < sizeof buf_ && poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+        const ssize_t k = ::read(in_, buf_ + tail_, sizeof buf_ - tail_);
+        if (k > 0) tail_ += static_cast<std::size_t>(k);
+    }
+}
+
+bool PosixTerminal::typedAheadLine(char* buf, std::size_t size, std::size_t& n) {
+    while (head_ < tail_) {
+        const unsigned char c = buf_[head_++];
+        if (c == '\n') return true;
+        if (c == saved_.c_cc[VERASE] || c == '\b' || c == 0x7F) {
+            if (n > 0) --n;
+        } else if (c == saved_.c_cc[VKILL]) {
+            n = 0;
+        } else if (c >= 0x20 && n + 1 < size) {
+            buf[n++] = static_cast<char>(c);
+        }
+    }
+    return false;
+}
+
 bool PosixTerminal::readLine(char* buf, std::size_t size) {
-    setMode(Mode::Lines);
     std::size_t n = 0;
-    unsigned char c = 0;
     bool any = false;
-    while (readByte(c, -1) == 1) {
-        any = true;
-        if (c == '\n') break;
-        if (n + 1 < size) buf[n++] = static_cast<char>(c);
+    bool ended = false;
+    lineEchoed_ = inTty_;
+    if (inTty_ && mode_ == Mode::Keys) {
+        // Keys typed while no line was read reached no screen: a whole line of them is taken
+        // as it is (the caller shows it), a part of one is shown where the device echoes on.
+        takeTypedAhead();
+        any = head_ < tail_;
+        ended = typedAheadLine(buf, size, n);
+        lineEchoed_ = !ended;
+    }
+    if (!ended) {
+        setMode(Mode::Lines);
+        if (n > 0) write(1, buf, n);
+        unsigned char c = 0;
+        while (readByte(c, -1) == 1) {
+            any = true;
+            if (c == '\n') break;
+            if (n + 1 < size) buf[n++] = static_cast<char>(c);
+        }
+        setMode(Mode::Keys);  // nothing typed before the next line is echoed by the device
     }
     if (n > 0 && buf[n - 1] == '\r') --n;  // lines from a DOS file
     if (size > 0) buf[n] = '\0';
@@ -256,7 +298,7 @@ bool PosixTerminal::readLine(char* buf, std::size_t size) {
 }
 
 bool PosixTerminal::echoesLines() {
-    return inTty_;
+    return lineEchoed_;
 }
 
 bool PosixTerminal::editsLines() {

@@ -13,7 +13,9 @@ class PosixTerminal : public Terminal {
     PosixTerminal(int in, int out, int err);
 
     // The Terminal contract; keys put `in` in non-canonical mode without echo, lines in
-    // canonical mode with echo; Ctrl-C raises the interrupt in both.
+    // canonical mode with echo while the line is read and back without echo once it is, so
+    // that keys typed between lines reach the screen only when the program shows them; Ctrl-C
+    // raises the interrupt in both.
     bool outputIsTerminal() override;
     bool errorIsTerminal() override;
     bool inputIsTerminal() override;
@@ -39,11 +41,17 @@ class PosixTerminal : public Terminal {
     // One byte of input: 1 read, 0 end of input, -1 nothing within `timeoutMs` (-1: no limit).
     // Keys and lines share the buffer, so no byte is lost between the two.
     int readByte(unsigned char& c, int timeoutMs);
+    // Reads what was typed and is waiting, without blocking, behind the bytes not yet taken.
+    void takeTypedAhead();
+    // Takes the bytes not yet taken into buf (from `n` on, cut to size-1) up to a line end,
+    // with the terminal's erase and kill keys applied; true when a line end was among them.
+    bool typedAheadLine(char* buf, std::size_t size, std::size_t& n);
 
     int in_;
     int out_;
     int err_;
     bool inTty_;                        // `in` is a terminal whose modes we switch
+    bool lineEchoed_;                   // the device echoed the line readLine returned last
     bool ended_ = false;                // the input has ended; it stays ended
     Mode mode_ = Mode::Untouched;       // the mode `in` is in now
     Mode stoppedIn_ = Mode::Untouched;  // the mode to take again after a stop

@@ -40,7 +40,8 @@ struct Console {
 
 Console gConsole;
 Terminal* gInstalled = nullptr;
-volatile sig_atomic_t gChanged = 0;  // the terminal changed under the screen face
+volatile sig_atomic_t gChanged = 0;    // the terminal changed under the screen face
+volatile sig_atomic_t gContinued = 0;  // continued after a stop: the terminal is to be taken
 
 bool screenFace() {
     return gConsole.face == Face::Screen;
@@ -88,7 +89,7 @@ void flushRenderer() {
 void endOfProgram() {
     Console& c = gConsole;
     if (drawing()) c.renderer.flush();
-    if (plainRows()) c.log.writeChangedRows(c.cells, -1);
+    if (plainRows()) c.log.writeChangedRows(c.cells);
     restoreTerminal();
 }
 
@@ -116,6 +117,7 @@ void setTerminal(Terminal* t) {
     gInstalled = t;
     gConsole = Console();
     gChanged = 0;
+    gContinued = 0;
 }
 
 void restoreTerminal() {
@@ -126,7 +128,7 @@ void restoreTerminal() {
             c.renderer.handBack(c.cells.row(), c.cells.col());
             if (c.cells.col() > 0) t.write(1, "\r\n", 2);
         } else if (screenFace()) {
-            c.log.writeChangedRows(c.cells, -1);
+            c.log.writeChangedRows(c.cells);
         } else {
             c.line.endLines(c.tty, c.errOnScreen);
         }
@@ -146,8 +148,8 @@ void suspendTerminal() {
 }
 
 void resumeTerminal() {
-    terminal().resume();
-    if (screenFace()) screenChanged();
+    gContinued = 1;
+    screenChanged();
 }
 
 void screenChanged() {
@@ -159,6 +161,10 @@ void screenRefresh() {
     Console& c = gConsole;
     if (!gChanged) return;
     gChanged = 0;
+    if (gContinued) {
+        gContinued = 0;
+        terminal().resume();
+    }
     if (!screenFace() || !c.tty) return;
     int rows = kScreenRows;
     int cols = kScreenCols;
@@ -206,7 +212,7 @@ void screenRelease() {
         c.renderer.flush();
         c.renderer.handBack(c.cells.row(), c.cells.col());
     } else {
-        c.log.writeChangedRows(c.cells, -1);
+        c.log.writeChangedRows(c.cells);
     }
     c.line.resume(c.tty, c.cells.col() > 0);
     c.face = Face::Line;
@@ -272,7 +278,7 @@ void screenText(Stream s, const char* text, std::size_t n) {
         return;
     }
     if (s == Stream::Err && !c.tty) {
-        c.log.writeCursorRow(c.cells);  // keep the order of the two streams in a shared log
+        c.log.writeStanding(c.cells);  // keep the order of the two streams in a shared log
         terminal().write(2, text, n);
     } else if (s == Stream::Err && !c.errOnScreen) {
         flushRenderer();
@@ -325,8 +331,7 @@ void screenFlush(bool forInput) {
     } else if (plainRows() && forInput) {
         // The screen stands still while the program waits: its changed rows go into the log,
         // each once as it now stands, the prompt's row as far as it goes.
-        c.log.writeChangedRows(c.cells, c.cells.row());
-        c.log.writeCursorRow(c.cells);
+        c.log.writeStanding(c.cells);
     }
     flushRenderer();
 }

@@ -73,7 +73,8 @@ void screenFlush(bool forInput);
 // key or line wait redraws it. Async-signal-safe.
 void screenChanged();
 // Redraws the screen face after screenChanged(): the whole model, or while the terminal is
-// smaller than 80x25 a one-line notice. Nothing when nothing changed.
+// smaller than 80x25 a one-line notice; after a continue (resumeTerminal) the terminal is
+// taken again first. Nothing when nothing changed.
 void screenRefresh();
 // Rings the terminal's bell (a key refused) while the loop's screen is drawn on a terminal;
 // nothing otherwise.

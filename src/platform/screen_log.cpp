@@ -32,14 +32,32 @@ std::size_t ScreenLog::glyphs(const CellModel& cells, int row, int from, int to,
     return n;
 }
 
+bool ScreenLog::pending(int row) const {
+    return dirty_[row] || emitted_[row] > 0;
+}
+
+int ScreenLog::promptRow(const CellModel& cells) const {
+    const int row = cells.row();
+    if (!onScreen(row, 0) || !pending(row) || cells.col() < lastText(cells, row)) return -1;
+    return row;
+}
+
 // Writes out what is new on `row` and ends the line (`force`: even when nothing is new).
-void ScreenLog::writeRow(const CellModel& cells, int row, bool force) {
+void ScreenLog::emit(const CellModel& cells, int row, bool force) {
     char line[kScreenCols + 1];
     std::size_t n = 0;
     if (dirty_[row]) n = glyphs(cells, row, emitted_[row], lastText(cells, row), line);
     if (dirty_[row] || emitted_[row] > 0 || force) line[n++] = '\n';
     forget(row);
     if (n > 0) terminal().write(1, line, n);
+}
+
+// Screen order: the pending rows above `row` go out first, and a line left open elsewhere is
+// ended before `row` starts its own.
+void ScreenLog::writeRow(const CellModel& cells, int row, bool force) {
+    for (int r = 0; r < kScreenRows; ++r)
+        if (r != row && (r < row ? pending(r) : emitted_[r] > 0)) emit(cells, r, false);
+    emit(cells, row, force);
 }
 
 void ScreenLog::cellWritten(int row, int col, Stream source) {
@@ -61,7 +79,7 @@ void ScreenLog::rowEnded(const CellModel& cells, int row, Stream source) {
 }
 
 void ScreenLog::scrollingUp(const CellModel& cells) {
-    if (dirty_[0]) writeRow(cells, 0, false);
+    if (pending(0)) writeRow(cells, 0, false);
     std::copy(dirty_ + 1, dirty_ + kScreenRows, dirty_);
     std::copy(emitted_ + 1, emitted_ + kScreenRows, emitted_);
     std::copy(extent_ + 1, extent_ + kScreenRows, extent_);
@@ -71,26 +89,28 @@ void ScreenLog::scrollingUp(const CellModel& cells) {
 void ScreenLog::clearing(const CellModel& cells, int r0, int c0, int r1, int c1) {
     for (int r = r0; r <= r1; ++r) {
         // A log keeps what is cleared away, and a row it holds half ends there.
-        if (dirty_[r] || emitted_[r] > 0) writeRow(cells, r, false);
+        if (pending(r)) writeRow(cells, r, false);
         if (c1 + 1 >= extent_[r]) extent_[r] = std::min(extent_[r], c0);
     }
 }
 
-void ScreenLog::writeChangedRows(const CellModel& cells, int except) {
+void ScreenLog::writeChangedRows(const CellModel& cells) {
     for (int r = 0; r < kScreenRows; ++r)
-        if (r != except && (dirty_[r] || emitted_[r] > 0)) writeRow(cells, r, false);
+        if (pending(r)) emit(cells, r, false);
 }
 
-void ScreenLog::writeCursorRow(const CellModel& cells) {
-    const int row = cells.row();
-    if (!onScreen(row, 0) || !dirty_[row]) return;
-    const int end = std::max(lastText(cells, row), std::min(cells.col(), kScreenCols));
-    if (end > emitted_[row]) {
+void ScreenLog::writeStanding(const CellModel& cells) {
+    const int prompt = promptRow(cells);
+    for (int r = 0; r < kScreenRows; ++r)
+        if (r != prompt && pending(r)) emit(cells, r, false);
+    if (prompt < 0 || !dirty_[prompt]) return;
+    const int end = std::max(lastText(cells, prompt), std::min(cells.col(), kScreenCols));
+    if (end > emitted_[prompt]) {
         char text[kScreenCols];
-        terminal().write(1, text, glyphs(cells, row, emitted_[row], end, text));
-        emitted_[row] = end;
+        terminal().write(1, text, glyphs(cells, prompt, emitted_[prompt], end, text));
+        emitted_[prompt] = end;
     }
-    dirty_[row] = false;
+    dirty_[prompt] = false;
 }
 
 }  // namespace platform

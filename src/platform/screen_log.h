@@ -1,7 +1,8 @@
 // The command loop's screen into a log (standard output not a terminal): plain rows, no escape
 // sequences. A row is written out as it then stands when it is cleared, scrolled away or ended
 // by a line feed, when the program waits for input and at the end, so text overwritten in
-// place reaches the log once. Every write goes to fd 1 at once.
+// place reaches the log once; rows go out in screen order, each on a line of its own. Every
+// write goes to fd 1 at once.
 #pragma once
 
 #include <cstddef>
@@ -26,17 +27,25 @@ class ScreenLog {
     // Rows r0..r1 are about to be blanked from c0 to c1: each row the log still lacks is
     // written out first, as it stands.
     void clearing(const CellModel& cells, int r0, int c0, int r1, int c1);
-    // Writes out every changed row but `except` (-1: none), top to bottom, each once as it now
-    // stands, with its line end. Async-signal-safe.
-    void writeChangedRows(const CellModel& cells, int except);
-    // Writes out what is new on the cursor's row so far without ending the line (a prompt
-    // before its answer, standard output's text before standard error's).
-    void writeCursorRow(const CellModel& cells);
+    // Writes out every changed row, top to bottom, each once as it now stands, with its line
+    // end. Async-signal-safe.
+    void writeChangedRows(const CellModel& cells);
+    // The screen stands still (the program waits, or standard error writes): every changed row
+    // goes out top to bottom with its line end, but a prompt (the cursor's row, the cursor
+    // right after its text) goes last and without it, so that the answer joins its line.
+    void writeStanding(const CellModel& cells);
 
   private:
     int lastText(const CellModel& cells, int row) const;
+    // The row holds text the log lacks, or its line in the log is still open.
+    bool pending(int row) const;
+    // The cursor's row when it is a prompt (see writeStanding); -1 otherwise.
+    int promptRow(const CellModel& cells) const;
     static std::size_t glyphs(const CellModel& cells, int row, int from, int to, char* text);
+    // Writes out `row` in screen order: the pending rows above it first, a line left open
+    // below it ended first.
     void writeRow(const CellModel& cells, int row, bool force);
+    void emit(const CellModel& cells, int row, bool force);
     void forget(int row);
 
     // Per row: text written since the row was last written out, how many columns of it went

@@ -58,8 +58,8 @@ void setTerminal(Terminal* t);
 void restoreTerminal();
 // The terminal given back while the program is stopped (Ctrl-Z); async-signal-safe.
 void suspendTerminal();
-// The terminal taken again after a stop: its modes now, the command loop's screen redrawn at
-// the next key or line wait; async-signal-safe.
+// The program was continued after a stop: only noted (async-signal-safe, for a handler); the
+// next key or line wait takes the terminal again in its mode and redraws the loop's screen.
 void resumeTerminal();
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // the real quendar run against it, and readers for what the simulated board saw and holds.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -66,13 +68,31 @@ struct Run {
     std::string out, err;
 };
 
+// A program a test started: its pid, and the read ends of its standard output and error.
+struct Spawned {
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+};
+
+// Starts `command` (a path, or a name looked up on PATH, then its arguments) in a process group
+// of its own, standard input from /dev/null; false when it could not be started.
+bool spawnProgram(const std::vector<std::string>& command, Spawned& child);
+// Reads the child's output into `run` until both streams end, at most `timeoutSec` in all, then
+// kills what is left of its group (the child too when its time is up) and reaps it.
+Run collect(Spawned& child, double timeoutSec, Run run);
+// Waits, sleeping, at most `timeoutSec` for the process `pid` (a child or not) to end; true once
+// it has (a child is not reaped).
+bool waitGone(pid_t pid, double timeoutSec);
+
 // Runs quendar with `args` (standard input from /dev/null), at most `timeoutSec`.
 Run runQuendar(const std::vector<std::string>& args, double timeoutSec = 60);
-// Runs `command` (a path, or a name looked up on PATH, then its arguments) the same way.
+// Runs `command` the same way: spawnProgram, then collect.
 Run runProgram(const std::vector<std::string>& command, double timeoutSec = 60);
 
 // A real terminal: an 80x25 tmux session on a tmux server of the test's own, driven with
-// send-keys and read with capture-pane.
+// send-keys and read with capture-pane. Its end kills the server and makes sure that the
+// pane's programs are gone.
 class Tmux {
   public:
     explicit Tmux(const std::string& dir) : dir_(dir), socket_(dir + "/tmux.sock") {}
@@ -100,6 +120,7 @@ class Tmux {
     std::string dir_;
     std::string socket_;
     bool started_ = false;
+    pid_t panePid_ = -1;  // the pane's first process, the leader of its session
 };
 
 }  // namespace e2e

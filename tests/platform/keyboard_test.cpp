@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/console.h"
 #include "platform/posix_terminal.h"
@@ -127,10 +128,37 @@ TEST_F(PtyKeys, ModesKeepCtrlCAndAreRestored) {
     ASSERT_TRUE(t.readLine(buf, sizeof buf));
     ASSERT_EQ(tcgetattr(pty.slave(), &now), 0);
     EXPECT_TRUE(now.c_lflag & ISIG);
-    EXPECT_EQ(now.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+    EXPECT_FALSE(now.c_lflag & ECHO) << "the device echoes only while a line is read";
     t.restore();
     ASSERT_EQ(tcgetattr(pty.slave(), &now), 0);
     EXPECT_EQ(now.c_lflag, found.c_lflag);
+}
+
+// Keys typed while no line is read (a wait, a burn) are not echoed where the cursor stands;
+// the next line read takes them: a whole line as the program's to show, a part of one shown
+// before the device echoes the rest.
+TEST_F(PtyKeys, KeysTypedBetweenLinesAreNotEchoedAndJoinTheNextLine) {
+    PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+    pty.type("first\n");
+    char buf[40];
+    ASSERT_TRUE(t.readLine(buf, sizeof buf));
+    pty.drain();
+    pty.type("DS\nRM 80x\x7f");
+    EXPECT_EQ(pty.drain(), "") << "typed during the work of the line before";
+    ASSERT_TRUE(t.readLine(buf, sizeof buf));
+    EXPECT_STREQ(buf, "DS");
+    EXPECT_FALSE(t.echoesLines()) << "the program shows this line itself";
+    EXPECT_EQ(pty.drain(), "");
+    bool read = false;
+    std::thread reader([&] { read = t.readLine(buf, sizeof buf); });
+    EXPECT_EQ(pty.drain(1.0), "RM 80") << "the part typed ahead, shown at the prompt";
+    pty.type("00 8\n");
+    reader.join();
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(buf, "RM 8000 8");
+    EXPECT_TRUE(t.echoesLines());
+    EXPECT_EQ(pty.drain(), "00 8\r\n");
+    t.restore();
 }
 
 TEST(PipeKeys, EndOfInputEndsLinesAndKeysWithoutBlocking) {

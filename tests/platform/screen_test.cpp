@@ -392,12 +392,97 @@ TEST(ScreenFace, IntoALogWritesPlainRowsOnceAsTheyEnded) {
     for (int i = 0; i <= 100; i += 10) conPrintf("\b\b\b\b%3d%%", i);
     platform::conFlush();
     EXPECT_EQ(term.out(), "a\n");  // the rows are still being written
-    conPrintf(" done\n");
-    EXPECT_EQ(term.out(), "a\nProgress: 100% done\n");
+    conPrintf(" done\n");          // the row changed in place above it goes first, in screen order
+    EXPECT_EQ(term.out(), "a\n    ?\nProgress: 100% done\n");
     EXPECT_EQ(term.ch(3, 4), '\n');  // the model keeps what was written
-    platform::screenRelease();       // rows changed in place go out once, as they now stand
-    EXPECT_EQ(term.out(), "a\nProgress: 100% done\n    ?\n");
+    platform::screenRelease();
+    EXPECT_EQ(term.out(), "a\n    ?\nProgress: 100% done\n") << "each row once";
 }
+
+// What the loop does to its screen before a wait, and the log it must give: every row once,
+// in screen order, each on a line of its own.
+struct LogOrderCase {
+    const char* name;
+    void (*draw)();
+    const char* log;
+};
+
+// A positioned write as the loop's print makes it: the cursor stays where it was.
+void printAt(int row, int col, const char* text) {
+    int cursorRow = 0;
+    int cursorCol = 0;
+    platform::screenCursor(cursorRow, cursorCol);
+    for (; *text; ++text, ++col) {
+        platform::screenMoveTo(row, col);
+        platform::screenPut(static_cast<std::uint8_t>(*text), 0x07);
+    }
+    platform::screenMoveTo(cursorRow, cursorCol);
+}
+
+const LogOrderCase kLogOrder[] = {
+    // A heading drawn with the cursor left at its row's start is no prompt: it is not left
+    // open for a message below it, nor joined by the next row.
+    {"HeadingAboveAMessage",
+     [] {
+         printAt(0, 10, "HEADING");
+         printAt(21, 20, "Invalid command.");
+         platform::screenMoveTo(0, 0);
+         platform::readKey();
+         platform::screenMoveTo(3, 0);
+         conPrintf("Enter Command : DS\n");
+     },
+     "          HEADING\n                    Invalid command.\nEnter Command : DS\n"},
+    // Diagnostics leave the cursor on a row the display then fills.
+    {"CursorOnADisplayRow",
+     [] {
+         platform::screenMoveTo(9, 0);
+         printAt(5, 5, "first");
+         printAt(9, 7, "ninth");
+         printAt(11, 5, "eleventh");
+         platform::readKey();
+     },
+     "     first\n       ninth\n     eleventh\n"},
+    // Text ended by a line feed below rows drawn in place comes after them.
+    {"LineBelowRowsDrawnInPlace",
+     [] {
+         printAt(5, 0, "label");
+         platform::screenMoveTo(8, 0);
+         conPrintf("debug line\n");
+     },
+     "label\ndebug line\n"},
+    // A prompt stays last and open while rows below it that the last command drew go out.
+    {"PromptAboveOlderRows",
+     [] {
+         printAt(5, 2, "data");
+         platform::screenMoveTo(3, 0);
+         conPrintf("Enter Command : ");
+         platform::readKey();
+     },
+     "  data\nEnter Command : \n"},
+    // A prompt left open while the program waited is ended before another row is written.
+    {"ARowAfterAnOpenPrompt",
+     [] {
+         conPrintf("Name : ");
+         platform::readKey();
+         printAt(21, 0, "message");
+         platform::screenRelease();
+     },
+     "Name : \nmessage\n"},
+};
+
+class LogOrder : public ::testing::TestWithParam<LogOrderCase> {};
+
+TEST_P(LogOrder, RowsGoOutOnceInScreenOrderEachOnItsOwnLine) {
+    test::FakeTerminal term(false);
+    term.addKey(' ');
+    takeOver();
+    GetParam().draw();
+    platform::screenRelease();
+    EXPECT_EQ(term.out(), GetParam().log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogOrder, ::testing::ValuesIn(kLogOrder),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenFace, APromptGoesOutBeforeInputAndTheAnswerJoinsItsLine) {
     test::FakeTerminal term(false);
