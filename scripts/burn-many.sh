@@ -144,12 +144,15 @@ meaning_of() {
 }
 
 # shellcheck disable=SC2317
-# What quendar said about the end: the first line on its standard error that is no warning,
-# else the last line of its standard output ("Burn complete", "Verify complete: 2 errors.").
+# STATUS OUT ERR: what quendar said about the end. After a failure the first line on its
+# standard error that is no warning (the reason comes first, then what explains it), else the
+# last line of its standard output ("Burn complete", "Verify complete: 2 errors.").
 said_by() {
-  local out=$1 err=$2 text
-  text=$(grep -v -e '^[[:space:]]*$' -e '^COM Baud changed:' -e '^quendar: warning:' "$err" |
-    head -n 1)
+  local status=$1 out=$2 err=$3 text=
+  if [ "$status" -ne 0 ]; then
+    text=$(grep -v -e '^[[:space:]]*$' -e '^COM Baud changed:' -e '^quendar: warning:' "$err" |
+      head -n 1)
+  fi
   [ -n "$text" ] || text=$(grep -v '^[[:space:]]*$' "$out" | tail -n 1)
   text=${text//$'\r'/}
   printf '%s' "${text//$'\t'/ }"
@@ -170,7 +173,7 @@ burn_one() {
   [ "$status" -eq 0 ] && result=ok
   # One write a verdict, so that the lines of burns ending together never mix.
   printf '%s\t%s\t%s\t%s\n' "$line" "$result" "status $status ($(meaning_of "$status"))" \
-    "$(said_by "$out" "$err")"
+    "$(said_by "$status" "$out" "$err")"
   return 0
 }
 
