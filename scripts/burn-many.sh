@@ -190,7 +190,8 @@ done | xargs -0 -n 2 -P "$jobs" bash -c 'burn_one "$1" "$2"' "$program"
 
 failed=0
 for i in "${!names[@]}"; do
-  status=$(cat "$work/${numbers[i]}.status" 2>/dev/null)
+  status=
+  [ -f "$work/${numbers[i]}.status" ] && read -r status <"$work/${numbers[i]}.status"
   if [ -z "$status" ]; then
     printf '%s\t%s\t%s\t%s\n' "${names[i]}" failed "no status" "its burn did not end"
     failed=$((failed + 1))
