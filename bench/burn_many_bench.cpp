@@ -6,8 +6,6 @@
 //       runner's own start and verdict cost
 //
 //   bench_burn_many [--boards N] [--words N] [--burn-ms N]   (defaults: 32, 65536 words, 2 ms)
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -22,8 +20,6 @@
 #include "bench_support.h"
 #include "support/images.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr const char* kProgram = "bench_burn_many";
@@ -34,19 +30,10 @@ constexpr const char* kProgram = "bench_burn_many";
 
 // Runs `args` with standard input from /dev/null and standard output into `out`; the elapsed
 // seconds, failing the benchmark unless it exits with status 0.
-double timedRun(std::vector<std::string> args, const std::string& out) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+double timedRun(const std::vector<std::string>& args, const std::string& out) {
     const double t0 = bench::now();
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) fail("cannot run " + args[0]);
+    const pid_t pid = bench::spawnProgram(args, out);
+    if (pid < 0) fail("cannot run " + args[0]);
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) fail("lost " + args[0]);
     const double seconds = bench::now() - t0;
