@@ -115,7 +115,10 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/burn-many.XXXXXX") || exit 2
 trap 'rm -rf "$work"' EXIT
 if [ -n "$logs" ]; then
-  mkdir -p -- "$logs" || refuse "cannot make the directory $logs"
+  # Checked here: a log quendar cannot be given would pass for a failed burn.
+  if ! mkdir -p -- "$logs" 2>/dev/null || [ ! -w "$logs" ]; then
+    refuse "cannot write logs into $logs"
+  fi
 else
   logs=$work
 fi

@@ -162,6 +162,10 @@ TEST_F(BurnMany, RefusesWhatItCannotUseBeforeAnyBoardIsWoken) {
          {boards, image, "--help"},
          "'--help' would burn no board"},
         {"a bad -j", line + "\n", {"-j", "all", boards, image}, "-j takes a number"},
+        {"logs into a file",
+         line + "\n",
+         {"--logs", image, boards, image},
+         "cannot write logs into " + image},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
