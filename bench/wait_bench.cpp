@@ -5,8 +5,6 @@
 // one is near 1.
 //
 //   bench_wait
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -18,9 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "sim/client/simclient.h"
-
-extern char** environ;
 
 namespace {
 
@@ -38,19 +35,9 @@ struct Measured {
 
 // quendar -l<line> -b<batch>, standard input and output on /dev/null, its CPU from wait4.
 Measured runBatch(const std::string& line, const std::string& batch) {
-    std::vector<std::string> args = {QUENDAR_BIN, "-l" + line, "-b" + batch};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     const double start = elapsedNow();
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return {false, 0, 0};
+    const pid_t pid = bench::spawnProgram({QUENDAR_BIN, "-l" + line, "-b" + batch});
+    if (pid < 0) return {false, 0, 0};
     int status = 0;
     rusage ru{};
     if (wait4(pid, &status, 0, &ru) != pid) return {false, 0, 0};
