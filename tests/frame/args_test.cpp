@@ -442,6 +442,7 @@ const char kQuendarUsage[] =
     "           -x# set dump file (default: qnd.dmp)\n"
     "           -z# specify EEPROM comments\n"
     "           --verify   after -p#, read the program back and compare\n"
+    "           --record # append one JSON line per board operation to file #\n"
     "           --version  show the version\n"
     "           --help     request help screen (as -h)\n";
 
@@ -463,6 +464,7 @@ const char kOtherUsage[] =
     "           -x# set dump file (default: qnd.dmp)\n"
     "           -z# specify EEPROM comments\n"
     "           --verify   after -p#, read the program back and compare\n"
+    "           --record # append one JSON line per board operation to file #\n"
     "           --version  show the version\n"
     "           --help     request help screen (as -h)\n";
 
