@@ -272,7 +272,9 @@ void readOptions(ARGS* arg, int argc, const char* const* argv) {
         optopt = 0;
         const int opt = getopt_long(argc, args, kShortOptions, kLongOptions, nullptr);
         if (opt == -1) break;
-        if (opt == ':') {
+        if (opt == ':' && !isShortOption(optopt)) {
+            usageError(arg, "option '%.60s' needs a value", argv[optind - 1]);  // a long one
+        } else if (opt == ':') {
             usageError(arg, "option '-%c' needs a value", optopt);
         } else if (opt != '?') {
             takeOption(arg, opt, optarg != nullptr ? optarg : "");
