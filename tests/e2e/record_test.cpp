@@ -5,30 +5,18 @@
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e_support.h"
 #include "support/images.h"
+#include "support/json_lines.h"
 #include "support/temp_files.h"
 
 namespace {
 
-using Json = nlohmann::json;
-
-// The lines of the record file at `path`, each parsed; a line that is no JSON fails the test.
-std::vector<Json> recordLines(const std::string& path) {
-    std::istringstream in(e2e::fileText(path));
-    std::vector<Json> lines;
-    for (std::string line; std::getline(in, line);) {
-        const Json j = Json::parse(line, nullptr, false);
-        EXPECT_FALSE(j.is_discarded()) << line;
-        lines.push_back(j);
-    }
-    return lines;
-}
+using Json = nlohmann::ordered_json;
 
 // The SHA-256 of `path` as sha256sum gives it.
 std::string sha256sum(const std::string& path) {
@@ -82,7 +70,7 @@ TEST_F(Record, EightConcurrentBurnsGiveEightLinesWithTheImagesDigest) {
     for (std::thread& t : burns) t.join();
     for (const e2e::Run& run : runs) EXPECT_EQ(run.status, 0) << run.err;
 
-    const std::vector<Json> lines = recordLines(record);
+    const std::vector<Json> lines = test::jsonLines(record);
     ASSERT_EQ(lines.size(), std::size_t(kBoards)) << e2e::fileText(record);
     const std::string digest = sha256sum(file);
     ASSERT_EQ(digest.size(), 64u);
@@ -128,7 +116,7 @@ TEST_F(Record, ANakedBurnIsRecordedAsFailed) {
         args.insert(args.end(), c.options.begin(), c.options.end());
         const e2e::Run run = e2e::runQuendar(args);
         EXPECT_EQ(run.status, 1) << run.err;
-        const std::vector<Json> lines = recordLines(record);
+        const std::vector<Json> lines = test::jsonLines(record);
         ASSERT_EQ(lines.size(), 1u) << e2e::fileText(record);
         EXPECT_EQ(lines[0]["operation"], "burn");
         EXPECT_EQ(lines[0]["result"], c.result);
@@ -148,7 +136,7 @@ TEST_F(Record, TheLoopRecordsEveryOperationOnTheBoard) {
     auto sim = board();
     const e2e::Run run = e2e::runQuendar({"-l" + sim->line(), "-b", job, "--record", record});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<Json> lines = recordLines(record);
+    const std::vector<Json> lines = test::jsonLines(record);
     std::vector<std::string> operations;
     for (const Json& r : lines) {
         operations.push_back(r["operation"]);

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/fake_clock.h"
 #include "support/fake_terminal.h"
+#include "support/json_lines.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -31,18 +31,6 @@ BoardState board(const char* id, std::uint32_t checksum) {
     std::memcpy(&b.status, id, std::strlen(id) + 1);
     b.status.checksum = checksum;
     return b;
-}
-
-// The lines of `path`, each parsed; a line that is no JSON fails the test.
-std::vector<Json> recordLines(const std::string& path) {
-    std::istringstream in(test::readText(path));
-    std::vector<Json> lines;
-    for (std::string line; std::getline(in, line);) {
-        const Json j = Json::parse(line, nullptr, false);
-        EXPECT_FALSE(j.is_discarded()) << line;
-        lines.push_back(j);
-    }
-    return lines;
 }
 
 std::vector<std::string> keysOf(const Json& j) {
@@ -73,7 +61,7 @@ TEST_F(OperationRecordTest, ABurnIsOneLineOfEveryFieldInOrder) {
     record.setAfter(board("qsim1.0", 0x5ab2416c));
     EXPECT_TRUE(record.finish(nullptr));
 
-    const std::vector<Json> lines = recordLines(recordPath);
+    const std::vector<Json> lines = test::jsonLines(recordPath);
     ASSERT_EQ(lines.size(), 1u);
     const Json& r = lines[0];
     EXPECT_EQ(keysOf(r),
@@ -111,7 +99,7 @@ TEST_F(OperationRecordTest, WhatIsNotKnownIsNull) {
         verify.setBefore(board("qsim1.0", 7));
         verify.finish("Verify complete: 2 errors.");
     }
-    const std::vector<Json> lines = recordLines(recordPath);
+    const std::vector<Json> lines = test::jsonLines(recordPath);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0]["file"].is_null());
     EXPECT_TRUE(lines[0]["path"].is_null());
@@ -140,7 +128,7 @@ TEST_F(OperationRecordTest, BytesThatAreNotUtf8StillGiveALineOfJson) {
     record.setFile(name.c_str());
     record.setBefore(board("q\xfe\x01", 1));
     EXPECT_TRUE(record.finish("Run - comm error"));
-    const std::vector<Json> lines = recordLines(recordPath);
+    const std::vector<Json> lines = test::jsonLines(recordPath);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["file"], dir.path("caf\xef\xbf\xbd.ser"));
     EXPECT_EQ(lines[0]["sha256"], kAbcSha256);  // the file itself was found by its bytes
@@ -166,7 +154,7 @@ TEST_F(OperationRecordTest, WithoutARecordFileNothingIsWrittenAndTheOneBeforeCom
         EXPECT_FALSE(record.finish(nullptr));  // once
     }
     EXPECT_EQ(installedRecordFile(), nullptr);
-    const std::vector<Json> lines = recordLines(recordPath);
+    const std::vector<Json> lines = test::jsonLines(recordPath);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["line"], "outer");
     EXPECT_EQ(test::readText(dir.path("inner.jsonl")), "");
@@ -195,7 +183,7 @@ TEST_F(OperationRecordTest, TheFileIsAppendedToAndMadeWithTheUmask) {
         RecordFile file(recordPath.c_str(), "l");
         OperationRecord("boot").finish(nullptr);
     }
-    const std::vector<Json> lines = recordLines(recordPath);
+    const std::vector<Json> lines = test::jsonLines(recordPath);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0]["earlier"], 1);
     EXPECT_EQ(lines[1]["operation"], "boot");
@@ -245,7 +233,7 @@ TEST_F(OperationRecordTest, ProcessesSharingTheFileNeverMixTheirLines) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_EQ(status, 0);
     }
-    const std::vector<Json> lines = recordLines(recordPath);
+    const std::vector<Json> lines = test::jsonLines(recordPath);
     ASSERT_EQ(lines.size(), std::size_t(kProcesses * kRecords));
     std::vector<int> perProcess(kProcesses);
     for (const Json& r : lines) {
