@@ -7,8 +7,10 @@ cd "$(dirname "$0")/.."
 source scripts/stages.sh
 
 # srecord, python3-intelhex and binutils: the hex files are tested against their tools; git:
-# the format check walks the tracked files.
+# the format check walks the tracked files; nlohmann-json3-dev and libssl-dev: the operation
+# record writes its JSON with the one and takes its SHA-256 with the other.
 packages=(cmake make g++ git libgtest-dev libgmock-dev libbenchmark-dev tmux clang-format
+  nlohmann-json3-dev libssl-dev
   groff-base man-db srecord python3-intelhex binutils)
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 
 #include "board/burnnote.h"
 #include "board/ofpfile.h"
@@ -13,6 +17,7 @@
 #include "board/query.h"
 #include "board/transfer.h"
 #include "cmdloop/cmdloop.h"
+#include "cmdloop/recording.h"
 #include "frame/args.h"
 #include "frame/fatal.h"
 #include "frame/records.h"
@@ -20,8 +25,10 @@
 #include "frame/startup.h"
 #include "frame/uttime1.h"
 #include "link/comm.h"
+#include "link/conf.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
+#include "record/oprecord.h"
 
 namespace {
 
@@ -99,72 +106,115 @@ void takeDownSignalHandlers() {
     std::exit(status);
 }
 
-// A burn file that cannot be opened: the line the burn road has for it, then why.
-int burnFileNotFound(const char* file) {
+// `line` on standard error, on a line of its own; returned as the record keeps the failure.
+std::string sayFailure(const std::string& line) {
     endPartialLine();
-    platform::errPrintf("File, %s, not found\n", file);
-    platform::errPrintf("quendar: %s: %s\n", file, ofpOpenProblem(file));
-    return 1;
+    platform::errPrintf("%s\n", line.c_str());
+    return line;
 }
 
-// The burn road, after the board was woken and its status asked for (`haveStatus` when it
-// answered): a program larger than the board's program area is refused before any packet.
-int burnRoad(const ARGS& args, const OFP_STATUS& status, bool haveStatus,
-             std::uint32_t programWords) {
-    if (haveStatus && !programFits(programWords, &status)) {
-        endPartialLine();
-        platform::errPrintf(
-            "quendar: %s: the program is %lu words, the board's program area holds %ld; "
-            "nothing burned\n",
-            args.burnFile, static_cast<unsigned long>(programWords), long(status.promAvail));
-        return 1;
+// A burn file that cannot be opened: the line the burn road has for it, then why.
+std::string burnFileNotFound(const char* file) {
+    const char* why = ofpOpenProblem(file);
+    const std::string shown = sayFailure(std::string("File, ") + file + ", not found");
+    platform::errPrintf("quendar: %s: %s\n", file, why);
+    return shown + " (" + why + ")";
+}
+
+// The record of a burn of the command line's file that ended with `failure` before any packet.
+void recordBurnNotBegun(const ARGS& args, const std::string& failure) {
+    OperationRecord record("burn");
+    record.setFile(args.burnFile);
+    record.finish(failure.c_str());
+}
+
+// The burn road, after the board was woken and its status asked for (`board.answered` when
+// it answered): a program larger than the board's program area is refused before any packet.
+// The failure as the operator was shown it; empty when the program was burned.
+std::string burnRoad(const ARGS& args, const BoardState& board, std::uint32_t programWords) {
+    if (board.answered && !programFits(programWords, &board.status)) {
+        char line[kArgTextSize + 160];
+        std::snprintf(line, sizeof line,
+                      "quendar: %s: the program is %lu words, the board's program area holds "
+                      "%ld; nothing burned",
+                      args.burnFile, static_cast<unsigned long>(programWords),
+                      long(board.status.promAvail));
+        return sayFailure(line);
     }
     const std::int16_t result = burnOfp(args.burnFile, 1, args.QUIET, args.debug);
     endPartialLine();
-    if (result > 0) platform::errPrintf("Error during burn of file: %s\n", args.burnFile);
+    if (result > 0) return sayFailure(std::string("Error during burn of file: ") + args.burnFile);
     if (result < 0) return burnFileNotFound(args.burnFile);
-    return result != 0 ? 1 : 0;
+    return "";
 }
 
 // --verify after a good burn: the program read back from the board and compared with the
-// file, as the loop's VE does. 0 when every word matches.
-int verifyRoad(const ARGS& args, OFP_STATUS& status) {
+// file, as the loop's VE does. The failure as the operator was shown it; empty when every
+// word matches. `record` gets the board's state it read.
+std::string verifyRoad(const ARGS& args, OFP_STATUS& status, OperationRecord& record) {
     if (args.QUIET == 0) platform::conPrintf("\nVerify in Progress\n");
     // The burn moved the program's start and size: the record is read afresh.
-    if (GetStatus(&status, sizeof status, args.debug) == 0) {
-        endPartialLine();
-        platform::errPrintf("quendar: verify: the board's status could not be read\n");
-        return 1;
-    }
-    if (status.active == -1) {
-        endPartialLine();
-        platform::errPrintf("quendar: verify: the board holds no program\n");
-        return 1;
-    }
+    BoardState board = readBoardState(args.debug);
+    record.setBefore(board);
+    if (!board.answered) return sayFailure("quendar: verify: the board's status could not be read");
+    status = board.status;
+    if (status.active == -1) return sayFailure("quendar: verify: the board holds no program");
     const std::int16_t result =
         verifyOfp(args.burnFile, &status, *consoleProgress(false), args.debug);
     endPartialLine();
     if (result == -1) return burnFileNotFound(args.burnFile);
-    if (result == -2) {
-        platform::errPrintf("quendar: verify: reading the program back from the board failed\n");
-        return 1;
-    }
-    platform::conPrintf(
-        result == 1 ? "Verify complete: %d error.\n" : "Verify complete: %d errors.\n",
-        int(result));
-    return result != 0 ? 1 : 0;
+    if (result == -2)
+        return sayFailure("quendar: verify: reading the program back from the board failed");
+    char verdict[48];
+    std::snprintf(verdict, sizeof verdict,
+                  result == 1 ? "Verify complete: %d error." : "Verify complete: %d errors.",
+                  int(result));
+    platform::conPrintf("%s\n", verdict);
+    return result != 0 ? verdict : "";
+}
+
+// The command line's burn and, with --verify, its comparison, each recorded. 0 or 1.
+int burnAndVerify(ARGS& args, const BoardState& board, std::uint32_t programWords) {
+    OperationRecord burn("burn");
+    burn.setFile(args.burnFile);
+    burn.setWords(programWords);
+    burn.setBefore(board);
+    std::string failure = burnRoad(args, board, programWords);
+    if (burn.recording()) burn.setAfter(readBoardState(args.debug));
+    burn.finish(failure.empty() ? nullptr : failure.c_str());
+    if (!failure.empty() || !args.VERIFY) return failure.empty() ? 0 : 1;
+
+    OperationRecord verify("verify");
+    verify.setFile(args.burnFile);
+    verify.setWords(programWords);
+    OFP_STATUS status = board.status;
+    failure = verifyRoad(args, status, verify);
+    verify.finish(failure.empty() ? nullptr : failure.c_str());
+    return failure.empty() ? 0 : 1;
 }
 
 // The run with the target: the link is opened and the board woken, its status read and the
 // memory map seeded from it; then the burn of args.burnFile, or the command loop.
 int runWithTarget(ARGS& args, const char* heading) {
+    const bool burning = args.burnFile[0] != '\0';
     // What the burn file alone decides is settled before the operator resets the board.
     std::uint32_t programWords = 0;
-    if (args.burnFile[0] != '\0' && checkOfpFile(args.burnFile, OfpUse::Burn, &programWords) != 0)
-        return burnFileNotFound(args.burnFile);
+    if (burning) {
+        OfpFault fault;
+        const std::int16_t image =
+            inspectOfpFile(args.burnFile, OfpUse::Burn, &programWords, &fault);
+        if (image == -1) {
+            recordBurnNotBegun(args, burnFileNotFound(args.burnFile));
+            return 1;
+        }
+        if (image == -2) {
+            recordBurnNotBegun(args, std::string(fault.message) + " (" + fault.where + ")");
+            checkOfpFile(args.burnFile, OfpUse::Burn, &programWords);  // ends the program
+        }
+    }
 
     // Nor may the loop find, once the board is awake, a terminal too small for its screen.
-    if (args.burnFile[0] == '\0' && !loopFitsTerminal()) return 1;
+    if (!burning && !loopFitsTerminal()) return 1;
 
     if (!installHandler(SIGINT, ctrlc_exit, 0)) {
         platform::errPrintf("\nCould not establish Ctrl-C handler\n");
@@ -175,6 +225,7 @@ int runWithTarget(ARGS& args, const char* heading) {
         platform::errPrintf("...Exit: failed start-up handshake ...");
         platform::errPrintf("\n");  // ended on its own stream: the line is standard error's
         Reset_IO(0);
+        if (burning) recordBurnNotBegun(args, "...Exit: failed start-up handshake ...");
         return 1;
     }
     // The boot loader needs a moment after its acknowledge before the first packet.
@@ -183,20 +234,28 @@ int runWithTarget(ARGS& args, const char* heading) {
     wait_since(start, 0.2f);
 
     int error = 0;
-    OFP_STATUS status{};  // zeros unless the target answers: the map then stays empty
-    // A failed query is not fatal here.
-    const bool haveStatus = GetStatus(&status, sizeof status, args.debug) != 0;
-    seedMemMap(&args.mem, &status);
-    if (args.burnFile[0] != '\0') {
-        error = burnRoad(args, status, haveStatus, programWords);
-        if (error == 0 && args.VERIFY) error = verifyRoad(args, status);
+    // A failed query is not fatal here; the status is zeros unless the target answers, and
+    // the map then stays empty.
+    BoardState board = readBoardState(args.debug);
+    seedMemMap(&args.mem, &board.status);
+    if (burning) {
+        error = burnAndVerify(args, board, programWords);
     } else {
-        error = cmdLoop(heading, args.batchFile[0] != '\0' ? 1 : 0, args.batchFile, &status,
+        error = cmdLoop(heading, args.batchFile[0] != '\0' ? 1 : 0, args.batchFile, &board.status,
                         &args.mem, &args.eepBlks, &args.fNames, &args.comments, args.debug);
     }
 
     Reset_IO(0);
     return error;
+}
+
+// The name the record gives the line: -l's or QUENDAR_LINE's as given, else the device of
+// the port the settings choose.
+std::string lineName(const ARGS& args) {
+    if (args.lineDevice[0] != '\0') return args.lineDevice;
+    COM_PORT_TYPE port{};
+    read_rs232_config(args.sel_com_port, args.confFile, &port, -1);
+    return port.device;
 }
 
 // The program once its signals are handled.
@@ -217,6 +276,17 @@ int run(int argc, char** argv) {
     if (args.VERSION) {
         printVersion();
         return 0;
+    }
+    // The record file is opened before the board is woken: a run whose record cannot be
+    // kept does not begin.
+    std::optional<RecordFile> record;
+    if (args.recordFile[0] != '\0') {
+        record.emplace(args.recordFile, lineName(args).c_str());
+        if (record->openError() != 0) {
+            platform::errPrintf("quendar: cannot open the record file %s: %s\n", args.recordFile,
+                                std::strerror(record->openError()));
+            return 1;
+        }
     }
     const int status = runWithTarget(args, heading);
     endPartialLine();  // the output ends with a line end, whatever came last

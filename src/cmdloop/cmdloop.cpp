@@ -7,6 +7,7 @@
 #include "cmdloop/input.h"
 #include "cmdloop/layout.h"
 #include "cmdloop/loopstate.h"
+#include "cmdloop/recording.h"
 #include "cmdloop/tally.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
@@ -49,7 +50,7 @@ void turn(LOOP_STATE& st, CommandTally& tally) {
         return;
     }
     clearMessageRows();
-    operationPhase(st);
+    recordedOperation(st, tally);
 }
 
 void sayTerminalTooSmall(int rows, int cols) {

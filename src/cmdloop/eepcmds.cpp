@@ -106,10 +106,10 @@ bool writeBlock(LOOP_STATE& st, std::int16_t cmd, std::int16_t width, int words)
 
 // SS's end: the block file written, and its name (or why not) told to the operator.
 void saveBlockFile(LOOP_STATE& st) {
-    char name[kEepNameSize];
+    const char* name = st.blockFile;
     const char* comment = st.token[0] != '\0' ? st.token : nullptr;
     const std::int16_t result =
-        saveEep(st.eepBlkPtr, comment, st.eepBuf, st.cm, st.diagLevel, name);
+        saveEep(st.eepBlkPtr, comment, st.eepBuf, st.cm, st.diagLevel, st.blockFile);
     char text[81];
     if (result == 0) {
         std::snprintf(text, sizeof text, "Block %d saved in %s", st.eepBlkPtr->num, name);

@@ -107,6 +107,7 @@ bool sendChunks(LOOP_STATE& st, std::FILE* in) {
         if (!fillPacket(st, pack, n, width, lead)) return false;
         pack.head.aux = static_cast<std::uint32_t>(st.depositAddress);
         if (!xmitPacket(&pack, ackWait(WRITE_MEMORY), st.diagLevel)) return false;
+        st.wordsMoved += static_cast<std::uint64_t>(pack.head.length - kPacketHeadBytes) / 4;
         st.depositAddress = plus(st.depositAddress, (lead + n) / width);
         st.tempAddress = plus(st.tempAddress, n);
         getLink(in, &st.data, &n, st.dataBuf, kChunkBytes, 0, st.diagLevel);
@@ -141,6 +142,7 @@ int storeChunks(LOOP_STATE& st, std::FILE* out) {
                           static_cast<std::uint32_t>(st.examineAddress), st.diagLevel))
             return 0;
         if (dumpLink(out, st.tempAddress, n, st.dataBuf, flags, st.diagLevel) < 0) return -1;
+        st.wordsMoved += static_cast<std::uint64_t>(n) / 4;
         flags = static_cast<std::int16_t>(flags & ~kDumpFirstRun);
         st.examineAddress = plus(st.examineAddress, n / width);
         st.tempAddress = plus(st.tempAddress, n);

@@ -57,6 +57,7 @@ struct LOOP_STATE {
     std::int16_t fillWidth = 4;  // FM: the width at the start address as typed, before aligning
     std::int16_t format = 0;  // SF's display format of RM and RS: 0 bytes, 1 2-byte groups, 2 words
     std::uint8_t dataBuf[512] = {};  // words read by RM and SM, and LM's chunk of the file
+    std::uint64_t wordsMoved = 0;    // words the last LM sent or SM stored
     std::int32_t loadOffset = 0;     // LM: the target address file address 0 goes to
     std::int32_t storeOffset = 0;    // SM: the target address that goes to file address 0
 
@@ -75,4 +76,5 @@ struct LOOP_STATE {
     std::int16_t blockNum = 0;               // the block number ED, BS and SS typed
     char token[kInputLineSize] = {};         // SS's comment: the rest of its line
     std::uint8_t eepBuf[kEepBufBytes] = {};  // a block between the target and its file
+    char blockFile[kEepNameSize] = {};       // the name SS gave the block file it last wrote
 };

@@ -47,13 +47,14 @@ void CommandTally::commandBegins(const LoopInput::LinePlace& place) {
 void CommandTally::commandFailed(const char* message, const char* detail) {
     if (currentFailed_) return;
     currentFailed_ = true;
-    if (failures_++ > 0) return;
-    first_ = current_;
     const int shown = static_cast<int>(withoutKeyPrompt(message));
     if (detail != nullptr)
-        std::snprintf(firstMessage_, sizeof firstMessage_, "%.*s (%s)", shown, message, detail);
+        std::snprintf(currentMessage_, sizeof currentMessage_, "%.*s (%s)", shown, message, detail);
     else
-        std::snprintf(firstMessage_, sizeof firstMessage_, "%.*s", shown, message);
+        std::snprintf(currentMessage_, sizeof currentMessage_, "%.*s", shown, message);
+    if (failures_++ > 0) return;
+    first_ = current_;
+    std::memcpy(firstMessage_, currentMessage_, sizeof firstMessage_);
 }
 
 void CommandTally::report() const {

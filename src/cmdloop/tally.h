@@ -20,6 +20,9 @@ class CommandTally {
     // The running command failed with `message` as the screen showed it (a key prompt at its
     // end is dropped), `detail` what stood below it (or nullptr). A command fails once.
     void commandFailed(const char* message, const char* detail = nullptr);
+    // The running command's failure as report() would tell it (the message without its key
+    // prompt, and what stood below it); null while it has not failed.
+    const char* runningFailure() const { return currentFailed_ ? currentMessage_ : nullptr; }
     // Commands begun.
     unsigned commands() const { return commands_; }
     // Commands that failed.
@@ -41,6 +44,7 @@ class CommandTally {
     bool currentFailed_ = false;
     Place current_;
     Place first_;
+    char currentMessage_[256] = {};
     char firstMessage_[256] = {};
 };
 

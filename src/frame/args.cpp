@@ -19,8 +19,10 @@ namespace {
 constexpr char kShortOptions[] = "+:b:c:d:e:f:hi:l:np:qs:t:x:z:";
 constexpr int kVersionOption = 256;
 constexpr int kVerifyOption = 257;
+constexpr int kRecordOption = 258;
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
+    {"record", required_argument, nullptr, kRecordOption},
     {"verify", no_argument, nullptr, kVerifyOption},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -134,6 +136,7 @@ void printSettings(const ARGS* a) {
                                              : "Assume .ser input file\n");
     platform::errPrintf("Port: %d\n", a->sel_com_port);
     if (a->lineDevice[0]) platform::errPrintf("Line device:  %s\n", a->lineDevice);
+    if (a->recordFile[0]) platform::errPrintf("Record file:  %s\n", a->recordFile);
 }
 
 }  // namespace
@@ -250,6 +253,12 @@ void takeOption(ARGS* arg, int opt, const char* value) {
         case kVerifyOption:
             arg->VERIFY = 1;
             break;
+        case kRecordOption:
+            if (value[0] == '\0')
+                usageError(arg, "--record: no file named");
+            else
+                setName(arg, arg->recordFile, "--record", value);
+            break;
     }
 }
 
@@ -263,7 +272,9 @@ void readOptions(ARGS* arg, int argc, const char* const* argv) {
         optopt = 0;
         const int opt = getopt_long(argc, args, kShortOptions, kLongOptions, nullptr);
         if (opt == -1) break;
-        if (opt == ':') {
+        if (opt == ':' && !isShortOption(optopt)) {
+            usageError(arg, "option '%.60s' needs a value", argv[optind - 1]);  // a long one
+        } else if (opt == ':') {
             usageError(arg, "option '-%c' needs a value", optopt);
         } else if (opt != '?') {
             takeOption(arg, opt, optarg != nullptr ? optarg : "");
@@ -299,6 +310,7 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
     arg->debug = -1;
     arg->VERSION = 0;
     arg->VERIFY = 0;
+    arg->recordFile[0] = '\0';
     arg->usageError = 0;
 
     readOptions(arg, argc, argv);
@@ -310,6 +322,10 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
     if (!arg->usageError && arg->lineDevice[0] == '\0' && !portChosen && envLine != nullptr &&
         envLine[0] != '\0')
         setName(arg, arg->lineDevice, "QUENDAR_LINE", envLine);
+    const char* envRecord = std::getenv("QUENDAR_RECORD");
+    if (!arg->usageError && arg->recordFile[0] == '\0' && envRecord != nullptr &&
+        envRecord[0] != '\0')
+        setName(arg, arg->recordFile, "QUENDAR_RECORD", envRecord);
     formHeader(arg->header);
     if (arg->debug >= 0 && !arg->usageError) printSettings(arg);
 }
@@ -346,6 +362,8 @@ void printUsage(const ARGS* a) {
     platform::conPrintf("           -x# set dump file (default: qnd.dmp)\n");
     platform::conPrintf("           -z# specify EEPROM comments\n");
     platform::conPrintf("           --verify   after -p#, read the program back and compare\n");
+    platform::conPrintf(
+        "           --record # append one JSON line per board operation to file #\n");
     platform::conPrintf("           --version  show the version\n");
     platform::conPrintf("           --help     request help screen (as -h)\n");
 }

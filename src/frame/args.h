@@ -39,6 +39,7 @@ struct ARGS {
     char lineDevice[kDevicePathSize];  // -l# or QUENDAR_LINE: the serial line device
     std::int16_t VERSION;              // --version: the name and version, and stop
     std::int16_t VERIFY;               // --verify: the burned program is read back and compared
+    char recordFile[kDevicePathSize];  // --record# or QUENDAR_RECORD: the operation record
     std::int16_t usageError;           // 1: the command line was refused (said so), status 2
 };
 
@@ -47,7 +48,8 @@ struct ARGS {
 void Config_IO(ARGS* a);
 // Resets the other fields to their defaults, reads the options of argv[1] to argv[argc-1]
 // (a value glued to its letter or as the next argument, "--" ends them), takes QUENDAR_LINE
-// as the device when neither -l nor -s names one, brings header to exactly 19 characters and,
+// as the device when neither -l nor -s names one, QUENDAR_RECORD as the record file when
+// --record names none, brings header to exactly 19 characters and,
 // when debug is 0 or more, writes the settings print-out to standard error. The first
 // argument it cannot use (an unknown option, a missing or unusable value, a name longer than
 // its field, an eleventh name, a stray word, --verify without -p) ends the reading: one line

@@ -74,6 +74,13 @@ TEST(ExtractArgs, Options) {
              EXPECT_STREQ(a.pgmFile, "exe.ser");
              EXPECT_STREQ(a.lineDevice, "/dev/ttyUSB0");
          }},
+        {{"--record", "burns.jsonl"},
+         [](const ARGS& a) { EXPECT_STREQ(a.recordFile, "burns.jsonl"); }},
+        {{"--rec=burns.jsonl", "-p", "x.ser"},
+         [](const ARGS& a) {
+             EXPECT_STREQ(a.recordFile, "burns.jsonl");
+             EXPECT_STREQ(a.burnFile, "x.ser");
+         }},
         {{"-qnp", "prog.ser", "--verify"},
          [](const ARGS& a) {
              EXPECT_EQ(a.QUIET + a.NOLOAD + a.VERIFY, 3);
@@ -242,6 +249,12 @@ TEST(ExtractArgs, UsageErrors) {
         {{"-q", "--", "-p", "demo.ser"},
          "quendar: '-p' is not an option, and quendar takes no other arguments"},
         {{"--verify"}, "quendar: --verify checks a burn: it needs -p"},
+        {{"--record"}, "quendar: option '--record' needs a value"},
+        {{"-q", "--rec"}, "quendar: option '--rec' needs a value"},
+        {{"--record="}, "quendar: --record: no file named"},
+        {{"--record", std::string(PATH_MAX, 'r')},
+         "quendar: --record: the name is 4096 characters, more than the 4095 it may have; "
+         "refused"},
         {{"-px", "--verify", "-V"}, "quendar: unknown option '-V'"},
     };
     for (const Case& c : cases) {
@@ -311,25 +324,31 @@ TEST(ExtractArgs, ABatchNameWithABlankIsAUsageError) {
               "Try 'quendar --help'.\n");
 }
 
-// QUENDAR_LINE while the test runs; the variable as it was afterwards.
-class LineVariable {
+// An environment variable set (or unset, for null) while the test runs; as it was afterwards.
+class EnvVariable {
   public:
-    explicit LineVariable(const char* value) {
-        if (const char* before = std::getenv("QUENDAR_LINE")) before_ = before;
+    EnvVariable(const char* name, const char* value) : name_(name) {
+        if (const char* before = std::getenv(name)) before_ = before;
         if (value)
-            setenv("QUENDAR_LINE", value, 1);
+            setenv(name, value, 1);
         else
-            unsetenv("QUENDAR_LINE");
+            unsetenv(name);
     }
-    ~LineVariable() {
+    ~EnvVariable() {
         if (before_)
-            setenv("QUENDAR_LINE", before_->c_str(), 1);
+            setenv(name_, before_->c_str(), 1);
         else
-            unsetenv("QUENDAR_LINE");
+            unsetenv(name_);
     }
 
   private:
+    const char* name_;
     std::optional<std::string> before_;
+};
+
+// QUENDAR_LINE while the test runs.
+struct LineVariable : EnvVariable {
+    explicit LineVariable(const char* value) : EnvVariable("QUENDAR_LINE", value) {}
 };
 
 // The variable names the line where neither -l nor -s does; a configuration file's I/O base
@@ -367,6 +386,29 @@ TEST(ExtractArgs, QuendarLineNamesTheLineWhereTheCommandLineDoesNot) {
     EXPECT_STREQ(a.lineDevice, "");
     EXPECT_EQ(term.err().rfind("quendar: QUENDAR_LINE: the name is 4096 characters", 0), 0u)
         << term.err();
+}
+
+// The variable names the record file where --record does not; empty names none.
+TEST(ExtractArgs, QuendarRecordNamesTheRecordWhereTheCommandLineDoesNot) {
+    struct Case {
+        const char* variable;
+        std::vector<std::string> options;
+        std::string record;
+    };
+    const Case cases[] = {
+        {"all.jsonl", {}, "all.jsonl"},
+        {"all.jsonl", {"--record", "mine.jsonl"}, "mine.jsonl"},
+        {"", {}, ""},
+        {nullptr, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable ? c.variable : "(unset)");
+        EnvVariable record("QUENDAR_RECORD", c.variable);
+        test::FakeTerminal term;
+        const ARGS a = parse(c.options);
+        EXPECT_STREQ(a.recordFile, c.record.c_str());
+        EXPECT_EQ(a.usageError, 0);
+    }
 }
 
 TEST(SettingsPrintOut, OnlyFromDebugLevel0AndOnStandardError) {
@@ -442,6 +484,7 @@ const char kQuendarUsage[] =
     "           -x# set dump file (default: qnd.dmp)\n"
     "           -z# specify EEPROM comments\n"
     "           --verify   after -p#, read the program back and compare\n"
+    "           --record # append one JSON line per board operation to file #\n"
     "           --version  show the version\n"
     "           --help     request help screen (as -h)\n";
 
@@ -463,6 +506,7 @@ const char kOtherUsage[] =
     "           -x# set dump file (default: qnd.dmp)\n"
     "           -z# specify EEPROM comments\n"
     "           --verify   after -p#, read the program back and compare\n"
+    "           --record # append one JSON line per board operation to file #\n"
     "           --version  show the version\n"
     "           --help     request help screen (as -h)\n";
 

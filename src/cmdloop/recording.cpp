@@ -1,0 +1,115 @@
+#include "cmdloop/recording.h"
+
+#include <optional>
+
+#include "board/ofpfile.h"
+#include "board/packet.h"
+#include "board/query.h"
+#include "cmdloop/commands.h"
+#include "cmdloop/loopstate.h"
+#include "cmdloop/tally.h"
+
+namespace {
+
+enum class FileUse { None, Reads, Writes };
+enum class WordsOf { None, Image, Block, Moved };
+
+// How the record keeps one operation of the loop.
+struct Recorded {
+    const char* operation;  // its name in the record
+    FileUse file;           // a file it reads (digest before) or writes (digest after)
+    WordsOf words;          // where its count of words comes from
+    bool changesProgram;    // the board's state is read again after it
+};
+
+// The record of the operation that st.message_type runs; none for one that neither changes
+// nor checks the board (RM, WM and FM are the operator's own looking and poking, MP sets
+// flags, RS and WS single words).
+std::optional<Recorded> recordedAs(const LOOP_STATE& st) {
+    const bool block = st.eepBlkPtr != nullptr;
+    switch (st.message_type) {
+        case MSG_BURN_PROGRAM:
+            return Recorded{"burn", FileUse::Reads, WordsOf::Image, true};
+        case MSG_VERIFY_PROGRAM:
+            return Recorded{"verify", FileUse::Reads, WordsOf::Image, false};
+        case MSG_RUN_PROGRAM:
+            return Recorded{"run", FileUse::Reads, WordsOf::None, false};
+        case MSG_LOAD_MEMORY:
+            return Recorded{"memory-load", FileUse::Reads, WordsOf::Moved, false};
+        case MSG_STORE_MEMORY:
+            return Recorded{"memory-store", FileUse::Writes, WordsOf::Moved, false};
+        case MSG_RAM_TEST:
+            return Recorded{"ram-test", FileUse::None, WordsOf::None, false};
+        case MSG_WRITE_EEP_BLOCK:
+            if (block) return Recorded{"eeprom-burn", FileUse::Reads, WordsOf::Block, false};
+            break;
+        case MSG_READ_EEP_BLOCK:
+            if (block) return Recorded{"eeprom-save", FileUse::Writes, WordsOf::Block, false};
+            break;
+        case MSG_SINGLE_PACKET:
+            if (st.cmd == ERASE_EEPROM)
+                return Recorded{"erase", FileUse::None, WordsOf::None, true};
+            if (st.cmd == BOOT_DEFAULT)
+                return Recorded{"boot", FileUse::None, WordsOf::None, false};
+            break;
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
+// The file the operation names: SS's is the one it made up, every other the one typed.
+const char* fileOf(const LOOP_STATE& st) {
+    return st.message_type == MSG_READ_EEP_BLOCK ? st.blockFile : st.fileName;
+}
+
+// The count of words the record gives the operation; none when it has none (or an image
+// that cannot be read whole).
+std::optional<std::uint64_t> wordsOf(const LOOP_STATE& st, WordsOf words) {
+    switch (words) {
+        case WordsOf::Image: {
+            std::uint32_t program = 0;
+            OfpFault fault;
+            if (inspectOfpFile(st.fileName, OfpUse::Burn, &program, &fault) != 0)
+                return std::nullopt;
+            return program;
+        }
+        case WordsOf::Block:
+            return static_cast<std::uint64_t>(st.eepBlkPtr->size);
+        case WordsOf::Moved:
+            return st.wordsMoved;
+        case WordsOf::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+BoardState readBoardState(std::int16_t debug) {
+    BoardState board;
+    board.answered = GetStatus(&board.status, sizeof board.status, debug) != 0;
+    return board;
+}
+
+void recordedOperation(LOOP_STATE& st, const CommandTally& tally) {
+    const std::optional<Recorded> how = recordedAs(st);
+    if (!how || installedRecordFile() == nullptr) {
+        operationPhase(st);
+        return;
+    }
+    OperationRecord record(how->operation);
+    // An image's or a block's words are known before the operation, a failed one's too.
+    std::optional<std::uint64_t> words;
+    if (how->words != WordsOf::Moved) words = wordsOf(st, how->words);
+    if (how->file == FileUse::Reads) record.setFile(fileOf(st));
+    record.setBefore(readBoardState(st.diagLevel));
+    st.wordsMoved = 0;
+    operationPhase(st);
+    const char* failure = tally.runningFailure();
+    if (how->changesProgram) record.setAfter(readBoardState(st.diagLevel));
+    if (how->file == FileUse::Writes) record.setFile(fileOf(st));
+    if (how->words == WordsOf::Moved) words = st.wordsMoved;
+    if (words) record.setWords(*words);
+    record.finish(failure);
+}

@@ -1,0 +1,17 @@
+// The loop's side of the operation record (record/oprecord.h): which operations it keeps,
+// with which file, and the board's state around them.
+#pragma once
+
+#include "record/oprecord.h"
+
+struct LOOP_STATE;
+class CommandTally;
+
+// The board's state now, from a status query at `debug` level (answered false when it did
+// not answer).
+BoardState readBoardState(std::int16_t debug);
+// Runs the operation of st.message_type (operationPhase). When a record file is installed and
+// the operation changes or checks the board, it is recorded: the board's state before it
+// (and after one that changes the program) from status queries of its own, and as its result
+// the failure `tally` heard of while it ran, or "ok".
+void recordedOperation(LOOP_STATE& st, const CommandTally& tally);

@@ -1,0 +1,180 @@
+// The operation record end to end: quendar burns, verifies and runs the loop's board
+// commands against quendar-sim with --record, and the record file says what it did.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_support.h"
+#include "support/images.h"
+#include "support/json_lines.h"
+#include "support/temp_files.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The SHA-256 of `path` as sha256sum gives it.
+std::string sha256sum(const std::string& path) {
+    const e2e::Run run = e2e::runProgram({"sha256sum", path});
+    return run.out.substr(0, 64);
+}
+
+// The program checksum of a saved board state, as the record writes it.
+std::string checksumOf(const e2e::Sim& sim) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08llx", sim.statusField("checksum"));
+    return text;
+}
+
+class Record : public ::testing::Test {
+  protected:
+    // A board of its own in a folder of its own.
+    std::unique_ptr<e2e::Sim> board(const std::vector<std::string>& options = {}) {
+        const std::string home = dir.path("sim" + std::to_string(++sims_));
+        std::filesystem::create_directories(home);
+        auto sim = std::make_unique<e2e::Sim>(home, options);
+        EXPECT_TRUE(sim->ok()) << sim->error();
+        return sim;
+    }
+    std::string image(std::uint32_t words = 300) {
+        const std::string name = dir.path("app.ser");
+        test::writeImage(name, test::burnImage(words), true);
+        return name;
+    }
+
+    test::TempDir dir;
+    const std::string record = dir.path("burns.jsonl");
+
+  private:
+    int sims_ = 0;
+};
+
+// A production station: eight boards burned at once into one record file.
+TEST_F(Record, EightConcurrentBurnsGiveEightLinesWithTheImagesDigest) {
+    constexpr int kBoards = 8;
+    const std::string file = image(2000);
+    std::vector<std::unique_ptr<e2e::Sim>> boards;
+    for (int i = 0; i < kBoards; ++i) boards.push_back(board());
+    std::vector<e2e::Run> runs(kBoards);
+    std::vector<std::thread> burns;
+    for (int i = 0; i < kBoards; ++i)
+        burns.emplace_back([&, i] {
+            runs[std::size_t(i)] = e2e::runQuendar(
+                {"-l" + boards[std::size_t(i)]->line(), "-q", "-p", file, "--record", record});
+        });
+    for (std::thread& t : burns) t.join();
+    for (const e2e::Run& run : runs) EXPECT_EQ(run.status, 0) << run.err;
+
+    const std::vector<Json> lines = test::jsonLines(record);
+    ASSERT_EQ(lines.size(), std::size_t(kBoards)) << e2e::fileText(record);
+    const std::string digest = sha256sum(file);
+    ASSERT_EQ(digest.size(), 64u);
+    for (const auto& sim : boards) {
+        sim->stop();
+        int found = 0;
+        for (const Json& r : lines) {
+            if (r["line"] != sim->line()) continue;
+            ++found;
+            EXPECT_EQ(r["operation"], "burn");
+            EXPECT_EQ(r["file"], file);
+            EXPECT_EQ(r["sha256"], digest);
+            EXPECT_EQ(r["words"], 2000);
+            EXPECT_EQ(r["result"], "ok");
+            EXPECT_EQ(r["before"]["checksum"], "0x00000000");
+            EXPECT_EQ(r["after"]["checksum"], checksumOf(*sim));  // what the board holds
+        }
+        EXPECT_EQ(found, 1) << sim->line();
+    }
+}
+
+// A burn that a packet's NAK abandoned is recorded as failed, with the message the operator
+// saw, on the command line's road and in the loop.
+TEST_F(Record, ANakedBurnIsRecordedAsFailed) {
+    const std::string file = image();
+    const std::string job = dir.path("job.bat");
+    test::writeText(job, "BU " + file + "\n");
+    struct Case {
+        const char* road;
+        const char* fault;  // the first BURN_NEXT: the loop's record asks for the status first
+        std::vector<std::string> options;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"-p", "nak@3", {"-q", "-p", file}, "Error during burn of file: " + file},
+        {"BU", "nak@4", {"-b", job}, "Burn error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        std::remove(record.c_str());
+        auto sim = board({"--fault", c.fault});
+        std::vector<std::string> args = {"-l" + sim->line(), "--record", record};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const e2e::Run run = e2e::runQuendar(args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::vector<Json> lines = test::jsonLines(record);
+        ASSERT_EQ(lines.size(), 1u) << e2e::fileText(record);
+        EXPECT_EQ(lines[0]["operation"], "burn");
+        EXPECT_EQ(lines[0]["result"], c.result);
+        EXPECT_EQ(lines[0]["sha256"], sha256sum(file));
+        EXPECT_TRUE(lines[0]["after"].is_object()) << lines[0];  // the board was asked again
+    }
+}
+
+// Every loop command that changes or checks the board leaves its line, and only those.
+TEST_F(Record, TheLoopRecordsEveryOperationOnTheBoard) {
+    const std::string file = image();
+    const std::string stored = dir.path("mem.hex");
+    const std::string job = dir.path("job.bat");
+    test::writeText(job, "BU " + file + "\nVE " + file + "\nDS\nRM 100 4\nRT 1 0 10\nER\n" +
+                             "EA 1 0 4 S .blk\nSS 1\nSM 100 13F " + stored + " .\nLM " + stored +
+                             " 300\nBO\n");
+    auto sim = board();
+    const e2e::Run run = e2e::runQuendar({"-l" + sim->line(), "-b", job, "--record", record});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<Json> lines = test::jsonLines(record);
+    std::vector<std::string> operations;
+    for (const Json& r : lines) {
+        operations.push_back(r["operation"]);
+        EXPECT_EQ(r["line"], sim->line());
+        EXPECT_EQ(r["result"], "ok") << r;
+        EXPECT_TRUE(r["before"].is_object()) << r;
+    }
+    ASSERT_EQ(operations,
+              (std::vector<std::string>{"burn", "verify", "ram-test", "erase", "eeprom-save",
+                                        "memory-store", "memory-load", "boot"}));
+    const Json &burn = lines[0], &verify = lines[1], &erase = lines[3], &save = lines[4];
+    EXPECT_EQ(burn["words"], 300);
+    EXPECT_EQ(verify["before"]["checksum"], burn["after"]["checksum"]);
+    EXPECT_FALSE(verify.contains("after"));
+    EXPECT_EQ(erase["before"]["checksum"], burn["after"]["checksum"]);
+    EXPECT_EQ(erase["after"]["checksum"], "0x00000000");
+    EXPECT_TRUE(lines[2]["file"].is_null());
+    // SS names its file itself; the record has its name and what was written.
+    ASSERT_TRUE(save["file"].is_string()) << save;
+    EXPECT_EQ(save["words"], 4);
+    EXPECT_EQ(save["sha256"], sha256sum(save["path"]));
+    for (const Json* moved : {&lines[5], &lines[6]}) {
+        EXPECT_EQ((*moved)["file"], stored);
+        EXPECT_EQ((*moved)["words"], 64);
+        EXPECT_EQ((*moved)["sha256"], sha256sum(stored));
+    }
+    std::filesystem::remove(save["path"].get<std::string>());
+}
+
+TEST_F(Record, ARecordFileThatCannotBeOpenedIsRefusedBeforeTheBoardIsWoken) {
+    auto sim = board();
+    const std::string missing = dir.path("no/such/dir/burns.jsonl");
+    const e2e::Run run =
+        e2e::runQuendar({"-l" + sim->line(), "-q", "-p", image(), "--record", missing});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "quendar: cannot open the record file " + missing + ": No such file or directory\n");
+    EXPECT_EQ(sim->trace().find("rx "), std::string::npos) << sim->trace();  // nothing sent
+}
+
+}  // namespace
