@@ -7,9 +7,10 @@ cd "$(dirname "$0")/.."
 source scripts/stages.sh
 
 # srecord, python3-intelhex and binutils: the hex files are tested against their tools; git:
-# the format check walks the tracked files.
+# the format check walks the tracked files; ser2net: the remote lines are tested through it
+# (its service is not started: the tests run their own on 127.0.0.1).
 packages=(cmake make g++ git libgtest-dev libgmock-dev libbenchmark-dev tmux clang-format
-  groff-base man-db srecord python3-intelhex binutils)
+  groff-base man-db srecord python3-intelhex binutils ser2net)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
