@@ -13,7 +13,7 @@
 
 #include "bench_support.h"
 #include "board/transfer.h"
-#include "ofpwrite.h"
+#include "burn_image.h"
 #include "support/ser2net.h"
 
 namespace {
@@ -24,42 +24,17 @@ constexpr const char* kProgram = "bench_remote";
     bench::fail(kProgram, why);
 }
 
-// Five sections, the fifth the program of `words` words.
-void writeImage(const std::string& path, std::uint32_t words) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) fail("cannot write " + path);
-    OfpWriter w = ofpWriter(f, false);
-    const std::uint32_t small[4][2] = {
-        {0x809800, 16}, {0x809C00, 8}, {0x809D00, 4}, {0x809E00, 32}};
-    for (const auto& s : small) {
-        ofpPutSectionHead(w, s[1], s[0]);
-        for (std::uint32_t k = 0; k < s[1]; ++k) ofpPutWord(w, ofpPatternWord(s[0], k));
-    }
-    ofpPutSectionHead(w, words, 0x1000);
-    for (std::uint32_t k = 0; k < words; ++k) ofpPutWord(w, ofpPatternWord(0x1000, k));
-    ofpPutWord(w, 0);
-    if (!ofpFinish(w)) fail("cannot write " + path);
-    std::fclose(f);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint32_t words = 65536;
-    int burnMs = 2;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--words") == 0)
-            words = std::uint32_t(std::atol(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--burn-ms") == 0)
-            burnMs = std::atoi(argv[i + 1]);
-        else
-            fail(std::string("unknown option ") + argv[i]);
-    }
+    const bench::BurnOptions options = bench::burnOptions(kProgram, argc, argv);
+    const std::uint32_t words = options.words;
+    const int burnMs = options.burnMs;
     if (test::ser2netPath().empty()) fail("ser2net is not installed (scripts/setup.sh)");
     std::string dir = (std::filesystem::temp_directory_path() / "quendar-bench-XXXXXX").string();
     if (!mkdtemp(dir.data())) fail("mkdtemp");
     const std::string image = dir + "/bench.bin";
-    writeImage(image, words);
+    bench::writeBurnImage(kProgram, image, words);
 
     std::printf("burn of a %u-word program section through ser2net on 127.0.0.1\n",
                 unsigned(words));
