@@ -25,6 +25,7 @@
 #include "bench_support.h"
 #include "board/packet.h"
 #include "board/transfer.h"
+#include "burn_image.h"
 #include "frame/args.h"
 #include "link/comm.h"
 #include "ofpwrite.h"
@@ -41,30 +42,6 @@ constexpr const char* kProgram = "bench_burn";
 
 [[noreturn]] void fail(const std::string& why) {
     bench::fail(kProgram, why);
-}
-
-// Five sections, the fifth the program of `words` words; returns the program's words too.
-std::vector<std::uint32_t> writeImage(const std::string& path, std::uint32_t words) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) fail("cannot write " + path);
-    OfpWriter w = ofpWriter(f, false);
-    const std::uint32_t small[4][2] = {
-        {0x809800, 16}, {0x809C00, 8}, {0x809D00, 4}, {0x809E00, 32}};
-    for (const auto& s : small) {
-        ofpPutSectionHead(w, s[1], s[0]);
-        for (std::uint32_t k = 0; k < s[1]; ++k) ofpPutWord(w, ofpPatternWord(s[0], k));
-    }
-    std::vector<std::uint32_t> program;
-    program.reserve(words);
-    ofpPutSectionHead(w, words, 0x1000);
-    for (std::uint32_t k = 0; k < words; ++k) {
-        program.push_back(ofpPatternWord(0x1000, k));
-        ofpPutWord(w, program.back());
-    }
-    ofpPutWord(w, 0);
-    if (!ofpFinish(w)) fail("cannot write " + path);
-    std::fclose(f);
-    return program;
 }
 
 struct Sim : bench::Sim {
@@ -147,20 +124,13 @@ long peakKilobytes(const std::string& line, const std::string& image) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::uint32_t words = 65536;
-    int burnMs = 2;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--words") == 0)
-            words = std::uint32_t(std::atol(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--burn-ms") == 0)
-            burnMs = std::atoi(argv[i + 1]);
-        else
-            fail(std::string("unknown option ") + argv[i]);
-    }
+    const bench::BurnOptions options = bench::burnOptions(kProgram, argc, argv);
+    const std::uint32_t words = options.words;
+    const int burnMs = options.burnMs;
     std::string dir = (std::filesystem::temp_directory_path() / "quendar-bench-XXXXXX").string();
     if (!mkdtemp(dir.data())) fail("mkdtemp");
     const std::string image = dir + "/bench.bin";
-    const std::vector<std::uint32_t> program = writeImage(image, words);
+    const std::vector<std::uint32_t> program = bench::writeBurnImage(kProgram, image, words);
 
     std::printf("burn of a %u-word program section\n", unsigned(words));
     std::filesystem::create_directories(dir + "/paced");
@@ -208,8 +178,8 @@ int main(int argc, char** argv) {
             ours, theirs, ours / theirs);
 
         const std::string small = dir + "/small.bin", large = dir + "/large.bin";
-        writeImage(small, 1024);
-        writeImage(large, 1 << 20);
+        bench::writeBurnImage(kProgram, small, 1024);
+        bench::writeBurnImage(kProgram, large, 1 << 20);
         const long smallKb = peakKilobytes(sim.proc.path, small);
         const long largeKb = peakKilobytes(sim.proc.path, large);
         std::printf(

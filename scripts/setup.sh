@@ -8,9 +8,10 @@ source scripts/stages.sh
 
 # srecord, python3-intelhex and binutils: the hex files are tested against their tools; git:
 # the format check walks the tracked files; nlohmann-json3-dev and libssl-dev: the operation
-# record writes its JSON with the one and takes its SHA-256 with the other.
+# record writes its JSON with the one and takes its SHA-256 with the other; ser2net: the remote
+# lines are tested through it (the tests run their own on 127.0.0.1).
 packages=(cmake make g++ git libgtest-dev libgmock-dev libbenchmark-dev tmux clang-format
-  nlohmann-json3-dev libssl-dev
+  nlohmann-json3-dev libssl-dev ser2net
   groff-base man-db srecord python3-intelhex binutils)
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,7 @@
 #include "link/conf.h"
 #include "link/hshak.h"
 #include "link/link.h"
+#include "link/netlink.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 
@@ -52,11 +53,13 @@ std::int16_t Init_IO(ARGS* a) {
                       com.ioport);
         fatalEnd(1, message);
     }
+    chooseLineKind(com.device);
     Link& line = installedLink();
     renewLine();
     if (!line.open(com)) {
         const std::string message = std::string("Cannot open serial line ") + com.device + ": " +
-                                    line.why() + "\n" + joinGroupHint(com.device);
+                                    line.why() + "\n" +
+                                    (isNetLine(com.device) ? "" : joinGroupHint(com.device));
         fatalEnd(1, message.c_str());
     }
     if (a->NOLOAD == 0) {

@@ -201,8 +201,7 @@ std::int16_t RS232ini(std::uint16_t* l_buf232, std::uint16_t* l_end232, std::uin
         if (state == LineState::Open) state = LineState::Closed;
         std::snprintf(device_path, sizeof device_path, "%s", device);
     }
-    // The codes are fields of one line-control byte: only their low bits count.
-    settings = {baud, 5 + (bits & 3), (stops & 1) != 0 ? 2 : 1, parity_of(parity & 7)};
+    settings = lineSettings(baud, parity, bits, stops);
     return open_line() ? 16 : 0;
 }
 
@@ -259,4 +258,9 @@ float RS232xmtTime(std::int16_t count) {
 
 const char* RS232why() {
     return last_error == 0 ? "" : reason(last_error);
+}
+
+platform::LineSettings lineSettings(std::uint32_t baud, std::uint16_t parity, std::uint16_t bits,
+                                    std::uint16_t stops) {
+    return {baud, 5 + (bits & 3), (stops & 1) != 0 ? 2 : 1, parity_of(parity & 7)};
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/serial.h"
+
 inline constexpr int kRingEntries = 2500;
 // The bits of a ring entry whose byte arrived with a parity or framing error (the line's mark
 // does not say which of the two).
@@ -46,3 +48,7 @@ void RS232drop();
 float RS232xmtTime(std::int16_t count);
 // Why the device could not be opened, or why it was lost; "" when nothing failed.
 const char* RS232why();
+// The line settings that baud and the line-control codes stand for (only their low bits
+// count, as fields of one line-control byte).
+platform::LineSettings lineSettings(std::uint32_t baud, std::uint16_t parity, std::uint16_t bits,
+                                    std::uint16_t stops);

@@ -1,10 +1,12 @@
-// The installed link, and the local serial device behind the driver as the default.
+// The installed link, and the kinds of line it defaults to: the local serial device behind the
+// driver, or a serial server's line.
 #include "link/link.h"
 
 #include <atomic>
 
 #include "link/drv.h"
 #include "link/io.h"
+#include "link/netlink.h"
 
 namespace {
 
@@ -24,18 +26,25 @@ class SerialDeviceLink : public Link {
 constinit SerialDeviceLink serialDevice;
 // Read by the signal handlers' close, so one load that nothing can tear.
 constinit std::atomic<Link*> installed{nullptr};
+constinit std::atomic<Link*> chosen{&serialDevice};
 std::uint32_t generation = 0;
 
 }  // namespace
 
 Link& installedLink() {
     Link* l = installed.load();
-    return l != nullptr ? *l : serialDevice;
+    return l != nullptr ? *l : *chosen.load();
 }
 
 Link* setLink(Link* link) {
     renewLine();
     return installed.exchange(link);
+}
+
+void chooseLineKind(const char* device) {
+    Link* kind = isNetLine(device) ? &netLink(device) : &serialDevice;
+    Link* before = chosen.exchange(kind);
+    if (before != kind) before->close();
 }
 
 void renewLine() {

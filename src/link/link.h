@@ -1,6 +1,7 @@
 // The line to the target as the facade and the handshake see it: one kind of line behind one
-// interface, installed at run time. The local serial device is the default; a test installs
-// a scripted target instead, and each further kind of line is another implementation.
+// interface, installed at run time. The kind the line's name chooses is the default (a local
+// serial device, or a serial server's socket:// or rfc2217:// line); a test installs a
+// scripted target instead.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +31,15 @@ class Link {
     virtual void close() = 0;
 };
 
-// The installed link: the local serial device unless another was installed.
+// The installed link: the kind chosen for the line's name unless another was installed.
 Link& installedLink();
-// Installs `link` for the whole process (nullptr: the local serial device again); returns the
-// one installed before (nullptr when it was the local serial device). Renews the line.
+// Installs `link` for the whole process (nullptr: the chosen kind again); returns the one
+// installed before (nullptr when it was the chosen kind). Renews the line.
 Link* setLink(Link* link);
+// Chooses the kind of line for `device`: socket://HOST:PORT and rfc2217://HOST:PORT are lines
+// to a serial server, every other name a local serial device (the kind until this is called).
+// A kind that is no longer chosen is closed.
+void chooseLineKind(const char* device);
 // Tells that the line may now lead to another board (Init_IO opened it, a link was installed):
 // lineGeneration() changes.
 void renewLine();

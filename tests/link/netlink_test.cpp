@@ -1,0 +1,347 @@
+// The lines to a serial server against a server the test plays on 127.0.0.1: the receive's
+// time-outs, a block in pieces, 0xFF both ways, the Telnet set-up, what cannot be opened and a
+// lost connection.
+#include "link/netlink.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "link/conf.h"
+#include "link/link.h"
+#include "link/telnet.h"
+#include "support/fake_clock.h"
+#include "support/fake_terminal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::string;
+
+double since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// A server on a free port of 127.0.0.1 that takes one connection at a time.
+class Server {
+  public:
+    Server() {
+        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (bind(listen_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(listen_, 4) != 0 ||
+            getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            ::close(listen_);
+            listen_ = -1;
+        }
+        port_ = ntohs(a.sin_port);
+    }
+    ~Server() {
+        hangUp();
+        if (listen_ >= 0) ::close(listen_);
+    }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    bool ok() const { return listen_ >= 0; }
+    int port() const { return port_; }
+    std::string url(const char* scheme) const {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+    }
+    // Takes the next connection (waiting at most a second); false when none came.
+    bool accept() {
+        pollfd p{listen_, POLLIN, 0};
+        if (poll(&p, 1, 1000) != 1) return false;
+        conn_ = ::accept(listen_, nullptr, nullptr);
+        const int one = 1;  // each say() goes at once, as a serial server passes bytes on
+        (void)setsockopt(conn_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        return conn_ >= 0;
+    }
+    void say(const Bytes& b) { ASSERT_EQ(write(conn_, b.data(), b.size()), ssize_t(b.size())); }
+    // What came within `seconds` of quiet.
+    Bytes heard(double seconds = 0.2) {
+        Bytes got;
+        pollfd p{conn_, POLLIN, 0};
+        char buf[4096];
+        while (poll(&p, 1, int(seconds * 1000)) == 1) {
+            const ssize_t n = read(conn_, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, std::size_t(n));
+        }
+        return got;
+    }
+    void hangUp() {
+        if (conn_ >= 0) ::close(conn_);
+        conn_ = -1;
+    }
+    void stopListening() {
+        ::close(listen_);
+        listen_ = -1;
+    }
+
+  private:
+    int listen_ = -1;
+    int conn_ = -1;
+    int port_ = 0;
+};
+
+COM_PORT_TYPE portFor(const std::string& url) {
+    COM_PORT_TYPE com{};
+    config_for_com1(&com, -1);
+    std::snprintf(com.device, sizeof com.device, "%s", url.c_str());
+    return com;
+}
+
+const Bytes kAgree = {char(telnet::kIac), char(telnet::kDo), char(telnet::kComPort)};
+
+// The answers of a server that takes the line's settings (115200, 8 bits, odd, 1 stop bit).
+Bytes settingsTaken() {
+    using namespace telnet;
+    const unsigned char a[] = {kIac, kSb,  kComPort, 101,      0x00,     0x01, 0xC2, 0x00,
+                               kIac, kSe,  kIac,     kSb,      kComPort, 102,  8,    kIac,
+                               kSe,  kIac, kSb,      kComPort, 103,      2,    kIac, kSe,
+                               kIac, kSb,  kComPort, 104,      1,        kIac, kSe};
+    return Bytes(reinterpret_cast<const char*>(a), sizeof a);
+}
+
+// Opens `link` on the server's url while the server plays the Telnet set-up (when `telnet`).
+bool openPlayed(Link& link, Server& server, const std::string& url, bool telnet) {
+    bool opened = false;
+    std::thread client([&] { opened = link.open(portFor(url)); });
+    EXPECT_TRUE(server.accept());
+    if (telnet) {
+        (void)server.heard(0.1);  // the request for the option
+        server.say(kAgree);
+        (void)server.heard(0.1);  // the settings
+        server.say(settingsTaken());
+    }
+    client.join();
+    return opened;
+}
+
+TEST(NetAddressName, TakesHostAndPortApart) {
+    struct Case {
+        const char* name;
+        bool ok, telnet;
+        const char* host;
+        const char* port;
+    };
+    const Case cases[] = {
+        {"socket://127.0.0.1:4000", true, false, "127.0.0.1", "4000"},
+        {"rfc2217://benchpi:2217", true, true, "benchpi", "2217"},
+        {"rfc2217://[::1]:65535", true, true, "::1", "65535"},
+        {"socket://[fe80::1%eth0]:1", true, false, "fe80::1%eth0", "1"},
+        {"socket://host", false, false, "", ""},
+        {"socket://host:", false, false, "", ""},
+        {"socket://:4000", false, false, "", ""},
+        {"socket://host:0", false, false, "", ""},
+        {"socket://host:65536", false, false, "", ""},
+        {"socket://host:40a0", false, false, "", ""},
+        {"socket://::1:4000", false, false, "", ""},
+        {"socket://[::1]4000", false, false, "", ""},
+        {"socket://[::1:4000", false, false, "", ""},
+        {"telnet://host:23", false, false, "", ""},
+        {"/dev/ttyUSB0", false, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetAddress a{};
+        ASSERT_EQ(parseNetAddress(c.name, a), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(a.telnet, c.telnet);
+        EXPECT_EQ(a.host, c.host);
+        EXPECT_EQ(a.port, c.port);
+    }
+    EXPECT_TRUE(isNetLine("socket://host"));  // a kind of its own, even when malformed
+    EXPECT_FALSE(isNetLine("/dev/ttyS0"));
+}
+
+class BothKinds : public testing::TestWithParam<const char*> {
+  protected:
+    bool telnet() const { return std::string(GetParam()) == "rfc2217"; }
+    void SetUp() override {
+        ASSERT_TRUE(server.ok());
+        url = server.url(GetParam());
+        ASSERT_TRUE(openPlayed(link(), server, url, telnet())) << link().why();
+    }
+    void TearDown() override { link().close(); }
+    Link& link() { return netLink(url.c_str()); }
+
+    test::FakeTerminal term;
+    Server server;
+    std::string url;
+};
+
+TEST_P(BothKinds, ReceiveTimesOutFromTheCallsStartKeepingWhatCame) {
+    server.say("abc");
+    char buf[96] = {};
+    const auto t0 = Clock::now();
+    EXPECT_EQ(link().receive(buf, 96, 0.5f), 0);
+    EXPECT_GE(since(t0), 0.49);
+    EXPECT_LT(since(t0), 0.8);
+    EXPECT_EQ(std::string(buf, 3), "abc");
+}
+
+TEST_P(BothKinds, ReceiveGathersABlockThatComesInPiecesAnd0xFFPassesBothWays) {
+    // 0xFF travels doubled on a Telnet line and as it is on a raw one.
+    const Bytes block = Bytes(40, 'x') + Bytes(10, '\xFF') + Bytes(46, 'y');
+    const Bytes wire = telnet() ? Bytes(40, 'x') + Bytes(20, '\xFF') + Bytes(46, 'y') : block;
+    std::thread board([&] {
+        server.say(wire.substr(0, 45));  // cut between the two bytes of a doubled 0xFF
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server.say(wire.substr(45));
+    });
+    char buf[96] = {};
+    EXPECT_EQ(link().receive(buf, 96, 3.0f), 1);
+    board.join();
+    EXPECT_EQ(Bytes(buf, 96), block);
+
+    link().send(block.data(), std::int16_t(block.size()));
+    EXPECT_EQ(server.heard(), wire);
+}
+
+TEST_P(BothKinds, ZeroTimeReceiveLooksOnceZeroBytesDoNotLook) {
+    char c = 0;
+    const auto t0 = Clock::now();
+    EXPECT_EQ(link().receive(&c, 1, 0.0f), 0);
+    EXPECT_LT(since(t0), 0.05);
+    server.say("Q");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(link().receive(&c, 0, 0.0f), 1);
+    EXPECT_EQ(c, 0);
+    EXPECT_EQ(link().receive(&c, 1, 0.0f), 1);
+    EXPECT_EQ(c, 'Q');
+}
+
+TEST_P(BothKinds, OpeningAgainDropsWhatWaits) {
+    server.say("stale");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::thread again([&] {
+        if (telnet()) {
+            (void)server.heard(0.1);  // the settings, once more
+            server.say(settingsTaken());
+        }
+    });
+    EXPECT_TRUE(link().open(portFor(url))) << link().why();
+    again.join();
+    server.say("new");
+    char buf[3];
+    EXPECT_EQ(link().receive(buf, 3, 1.0f), 1);
+    EXPECT_EQ(Bytes(buf, 3), "new");
+}
+
+// The server goes away: every exchange fails at once, the loss is told once with the line's
+// name, and the line comes back when the server does.
+TEST_P(BothKinds, ALostConnectionFailsEveryExchangeSaysSoOnceAndComesBack) {
+    server.hangUp();
+    const std::string lost = "Serial line " + url + " lost: the server closed the connection\n";
+    char buf[4] = {};
+    EXPECT_EQ(link().receive(buf, 4, 2.0f), 0);
+    server.stopListening();
+    for (int exchange = 0; exchange < 3; ++exchange) {
+        const auto t0 = Clock::now();
+        link().send("PING", 4);
+        EXPECT_EQ(link().receive(buf, 4, 2.0f), 0);
+        EXPECT_LT(since(t0), 0.2);
+    }
+    EXPECT_EQ(term.err(), lost);
+    EXPECT_STREQ(link().why(), "connection refused");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BothKinds, testing::Values("socket", "rfc2217"));
+
+TEST(NetLineRecovery, TheNextSendConnectsAgain) {
+    test::FakeTerminal term;
+    Server server;
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.url("socket");
+    Link& link = netLink(url.c_str());
+    ASSERT_TRUE(openPlayed(link, server, url, false));
+    server.hangUp();
+    char c = 0;
+    EXPECT_EQ(link.receive(&c, 1, 1.0f), 0);
+    std::thread back([&] { EXPECT_TRUE(server.accept()); });
+    link.send("PING", 4);
+    back.join();
+    EXPECT_EQ(server.heard(), "PING");
+    server.say("PONG");
+    char buf[4];
+    EXPECT_EQ(link.receive(buf, 4, 1.0f), 1);
+    EXPECT_EQ(Bytes(buf, 4), "PONG");
+    link.close();
+}
+
+TEST(NetLineOpen, SaysWhyItCannotBeOpened) {
+    Server closed;
+    ASSERT_TRUE(closed.ok());
+    const std::string refused = closed.url("socket");
+    closed.stopListening();
+    struct Case {
+        std::string url;
+        const char* why;
+    };
+    const Case cases[] = {
+        {refused, "connection refused"},
+        {"rfc2217://127.0.0.1", "the name is not SCHEME://HOST:PORT"},
+        {"socket://no-such-host.invalid:4000", "no such host"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        Link& link = netLink(c.url.c_str());
+        const auto t0 = Clock::now();
+        EXPECT_FALSE(link.open(portFor(c.url)));
+        EXPECT_LT(since(t0), 10.0);
+        EXPECT_STREQ(link.why(), c.why);
+        char ch = 0;
+        EXPECT_EQ(link.receive(&ch, 1, 0.0f), 0);
+        link.close();
+    }
+}
+
+// Opens an rfc2217:// line to a server that answers the option's request with `answer`.
+bool openAnswered(Server& server, const Bytes& answer) {
+    const std::string url = server.url("rfc2217");
+    Link& link = netLink(url.c_str());
+    bool opened = true;
+    std::thread client([&] { opened = link.open(portFor(url)); });
+    EXPECT_TRUE(server.accept());
+    if (!answer.empty()) server.say(answer);
+    client.join();
+    return opened;
+}
+
+TEST(NetLineOpen, ATelnetServerThatRefusesTheOptionIsNamed) {
+    Server server;
+    ASSERT_TRUE(server.ok());
+    EXPECT_FALSE(
+        openAnswered(server, {char(telnet::kIac), char(telnet::kDont), char(telnet::kComPort)}));
+    Link& link = netLink(server.url("rfc2217").c_str());
+    EXPECT_STREQ(link.why(), "the server refuses the Com Port Control option (RFC 2217)");
+    link.close();
+}
+
+TEST(NetLineOpen, ATelnetServerThatNeverAnswersIsGivenUpAfterTenSeconds) {
+    Server server;
+    ASSERT_TRUE(server.ok());
+    test::FakeClock clock;
+    // The clock moves in small steps, so the connection is made before the time is up.
+    clock.wakeAt([&] { return clock.now() + 0.01; });
+    EXPECT_FALSE(openAnswered(server, ""));
+    Link& link = netLink(server.url("rfc2217").c_str());
+    EXPECT_STREQ(link.why(), "the server does not answer for the Com Port Control option");
+    EXPECT_NEAR(clock.waited(), 10.0, 0.05);
+    link.close();
+}
+
+}  // namespace
