@@ -70,14 +70,16 @@ int freePort() {
 Ser2net::Ser2net(const std::string& dir, const std::string& device)
     : rawPort_(freePort()), telnetPort_(freePort()) {
     const std::string config = dir + "/ser2net.yaml";
-    // nodelay: each byte from the line goes on at once, as quendar's own bytes do.
-    std::ofstream(config) << "connection: &raw\n"
-                          << "    accepter: tcp(nodelay),127.0.0.1," << rawPort_ << "\n"
-                          << "    connector: serialdev," << device << ",9600n81,local\n"
-                          << "connection: &rfc2217\n"
-                          << "    accepter: telnet(rfc2217),tcp(nodelay),127.0.0.1," << telnetPort_
-                          << "\n"
-                          << "    connector: serialdev," << device << ",9600n81,local\n";
+    // Configured as the README tells a user: nodelay sends each byte from the line at once, as
+    // quendar's own bytes go; chardelay: false keeps the server from holding every answer
+    // back (by default for two characters' time and more) to gather bytes after it.
+    auto connection = [&](const char* name, const std::string& accepter, int port) {
+        return "connection: &" + std::string(name) + "\n    accepter: " + accepter + ",127.0.0.1," +
+               std::to_string(port) + "\n    connector: serialdev," + device +
+               ",9600n81,local\n    options:\n      chardelay: false\n";
+    };
+    std::ofstream(config) << connection("raw", "tcp(nodelay)", rawPort_)
+                          << connection("rfc2217", "telnet(rfc2217),tcp(nodelay)", telnetPort_);
     const std::string path = ser2netPath();
     std::vector<std::string> args = {path, "-n", "-d", "-c", config, "-P", dir + "/ser2net.pid"};
     std::vector<char*> argv;

@@ -14,7 +14,8 @@ std::string ser2netPath();
 int freePort();
 
 // One raw and one RFC 2217 port in front of `device`, which the server opens at 9600 bit/s
-// without parity; its configuration and log in `dir`; killed when it goes.
+// without parity and passes answers on unheld (chardelay off, as the README configures it);
+// its configuration and log in `dir`; killed when it goes.
 class Ser2net {
   public:
     Ser2net(const std::string& dir, const std::string& device);
