@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -20,6 +19,7 @@
 #include "frame/args.h"
 #include "link/comm.h"
 #include "sim/client/simclient.h"
+#include "support/spawn.h"
 
 extern char** environ;
 
@@ -41,17 +41,7 @@ inline double cpuSeconds() {
 // Starts `args` (the program's path first) with standard input from /dev/null and standard
 // output into `out`; its pid, or -1 when it could not be started.
 inline pid_t spawnProgram(std::vector<std::string> args, const std::string& out = "/dev/null") {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    return rc == 0 ? pid : -1;
+    return test::spawnProgram(std::move(args), out);
 }
 
 // The simulators still running, stopped by fail().

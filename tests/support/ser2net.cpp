@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "support/spawn.h"
 
 extern char** environ;
 
@@ -81,19 +82,8 @@ Ser2net::Ser2net(const std::string& dir, const std::string& device)
     std::ofstream(config) << connection("raw", "tcp(nodelay)", rawPort_)
                           << connection("rfc2217", "telnet(rfc2217),tcp(nodelay)", telnetPort_);
     const std::string path = ser2netPath();
-    std::vector<std::string> args = {path, "-n", "-d", "-c", config, "-P", dir + "/ser2net.pid"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, (dir + "/ser2net.log").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    if (path.empty() || posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv.data(), environ) != 0)
-        pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
+    pid_ = test::spawnProgram({path, "-n", "-d", "-c", config, "-P", dir + "/ser2net.pid"},
+                              dir + "/ser2net.log", true);
     for (int i = 0; i < 250 && pid_ > 0 && !(listening(rawPort_) && listening(telnetPort_)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
