@@ -12,7 +12,8 @@
 namespace {
 
 // The shape every query shares: a bare packet, its acknowledge, the debug line whatever
-// came of it, then the answer bytes only after an ACK, judged by the exchange.
+// came of it, then the answer bytes only after an ACK, judged by the exchange. The answer
+// reaches `answer` only when all of it came: a short one must not stand as the board's.
 std::int16_t query(BOOT_COMMAND_TYPE command, std::uint8_t blockNum, std::uint32_t aux,
                    void* answer, std::int16_t answerBytes, std::int16_t debug,
                    const char* debugLine) {
@@ -23,7 +24,11 @@ std::int16_t query(BOOT_COMMAND_TYPE command, std::uint8_t blockNum, std::uint32
     pack.head.aux = aux;
     std::int16_t good = xmitPacket(&pack, ackWait(command), debug);
     if (debug > 0) platform::conPrintf("%s", debugLine);
-    if (good) good = readAnswer(answer, answerBytes, kAnswerWait);
+    std::uint8_t staged[kPacketDataBytes];
+    if (good)
+        good = answerBytes <= std::int16_t(sizeof staged) &&
+               readAnswer(staged, answerBytes, kAnswerWait);
+    if (good) std::memcpy(answer, staged, std::size_t(answerBytes));
     return good;
 }
 

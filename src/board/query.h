@@ -20,8 +20,8 @@ union AUX_WORD {
 static_assert(sizeof(AUX_WORD) == 4);
 
 // GET_STATUS, then nBytes answer bytes into buf within 3 s. 1 = acknowledged and all came,
-// nothing after them; 0 otherwise (bytes that came are in buf, the rest of it is unchanged;
-// the line is out of step, xmit.h).
+// nothing after them; 0 otherwise (buf unchanged: a short answer is never kept; the line is
+// out of step, xmit.h).
 std::int16_t GetStatus(void* buf, std::int16_t nBytes, std::int16_t debug);
 // RAM_TEST with pattern patt over addr's low 24 bits and nWords in the top byte of aux, then
 // the 40-byte answer into *test. 1 or 0 as GetStatus.

@@ -41,7 +41,8 @@ TEST_F(QueryTest, RefusedStatusQueryDoesNotWaitForAnswerBytes) {
     EXPECT_DOUBLE_EQ(link.now, 0.0);
 }
 
-TEST_F(QueryTest, ShortAnswerFailsAndKeepsWhatCame) {
+// A short answer is never kept: the caller's buffer is as it was.
+TEST_F(QueryTest, ShortAnswerFailsAndKeepsNothing) {
     std::vector<test::AnswerByte> answer = {{kAckByte, 0.0}};
     for (int i = 0; i < 500; ++i) answer.push_back({std::uint8_t(i), 0.0});
     link.script[1] = answer;
@@ -51,8 +52,7 @@ TEST_F(QueryTest, ShortAnswerFailsAndKeepsWhatCame) {
     EXPECT_EQ(link.sent[0].blockNum(), 0x80);
     EXPECT_EQ(link.sent[0].aux(), 0x1000u);
     EXPECT_FLOAT_EQ(link.exchangeWaits().back(), 3.0f);
-    EXPECT_EQ(buf[499], std::uint8_t(499));
-    EXPECT_EQ(buf[500], 0xEE);
+    for (std::uint8_t b : buf) ASSERT_EQ(b, 0xEE);
 }
 
 TEST_F(QueryTest, DataBlockReadsLittleEndianWords) {

@@ -245,8 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         QueryFailureCase{"StatusNak", "DS", kNak, "     C31 Boot Loader:", false},
         QueryFailureCase{"StatusSilent", "DS", kSilence, "     C31 Boot Loader:", false},
-        // The record shows what it then holds: the two bytes that came.
-        QueryFailureCase{"StatusShort", "DS", kShort, "     C31 Boot Loader: ok", false},
+        // The two bytes that came are not kept: the record stays as it was.
+        QueryFailureCase{"StatusShort", "DS", kShort, "     C31 Boot Loader:", false},
         QueryFailureCase{"RamTestNak", "RT 1 0 4", kNak, "     RAM Test Results", true},
         QueryFailureCase{"RamTestShort", "RT 1 0 4", kShort, "     RAM Test Results", true}),
     byName);
