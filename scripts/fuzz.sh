@@ -54,6 +54,9 @@ shm=/dev/shm
 scratch=$(mktemp -d "$shm/quendar-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
+# found KIND: how many KIND-* inputs (crash, leak, timeout, oom) the current run left.
+found() { find "$findings" -type f -name "$1-*" -newer "$scratch/$name/started" | wc -l; }
+
 status=0
 for name in "${targets[@]}"; do
   program=$root/$out/fuzz/fuzz_$name
@@ -65,19 +68,20 @@ for name in "${targets[@]}"; do
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("$root/fuzz/corpus/$name")
   start=$(date +%s)
+  touch "$scratch/$name/started"
   # A crash ends the run (its input lands in $findings); a slow input or one that takes too
   # much memory is counted and the run goes on. Each target runs in a directory of its own.
   (cd "$scratch/$name" && TMPDIR=$scratch/$name "$program" -fork="$jobs" -runs="$runs" \
     -max_total_time="$seconds" -timeout=20 -artifact_prefix="$findings/" "$corpus" \
     "${seeds[@]}") >"$log" 2>&1 || status=1
   wall=$(($(date +%s) - start))
-  # libFuzzer's last progress line in fork mode: "#N: cov: ... oom/timeout/crash: O/T/C ...".
+  # The inputs run: libFuzzer's last progress line in fork mode, "#N: cov: ...". Its counts
+  # of findings lag a job behind, so they are counted from what the run left in $findings.
   last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -n 1 || true)
   inputs=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"${last:-#0:}")
-  read -r ooms timeouts crashes < <(sed -E 's|.*oom/timeout/crash: ([0-9]+)/([0-9]+)/([0-9]+).*|\1 \2 \3|' \
-    <<<"${last:-oom/timeout/crash: 0/0/0}")
+  crashes=$(($(found crash) + $(found leak)))
   echo "$name: $inputs inputs, $((inputs / (wall > 0 ? wall : 1))) exec/s, ${wall}s," \
-    "$crashes crashes, $timeouts timeouts, $ooms out of memory (log: $log)"
-  [ "$crashes" = 0 ] || echo "$name: finding in $findings/" >&2
+    "$crashes crashes, $(found timeout) timeouts, $(found oom) out of memory (log: $log)"
+  [ "$crashes" = 0 ] || echo "$name: its crash is in $findings/" >&2
 done
 exit "$status"
