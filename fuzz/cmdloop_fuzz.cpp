@@ -1,12 +1,12 @@
 // The command loop's input: the data is what the operator types, lines split at line feeds
 // (a key wait takes the next character), run through getInput and every parameter phase
-// against a small scripted target. Data that holds a zero byte is a batch file first: the
-// bytes before it are the file the loop starts with (as -b gives it), the rest is typed. The
-// clock is a fake one, so WT's seconds pass at once. The program commands open image files by
-// name, and a real file that ends early is a fatal end by design: the target runs in an empty
-// directory of its own, emptied again before every input, and skips inputs that could name a
-// path elsewhere, and inputs with RU, BU or VE, which would open "." or ".." (a directory
-// reads as a file that ends at once).
+// against a small scripted target, for a few hundred of the loop's turns at most. Data that
+// holds a zero byte is a batch file first: the bytes before it are the file the loop starts
+// with (as -b gives it), the rest is typed. The clock is a fake one, so WT's seconds pass at
+// once. The program commands open image files by name, and a real file that ends early is a
+// fatal end by design: the target runs in an empty directory of its own, emptied again before
+// every input, and skips inputs that could name a path elsewhere, and inputs with RU, BU or
+// VE, which would open "." or ".." (a directory reads as a file that ends at once).
 #include <unistd.h>
 
 #include <cstddef>
@@ -54,6 +54,34 @@ void emptyWorkingDirectory() {
     }
 }
 
+// The operator of one input: types its lines until the loop has drawn kScreenBudget bytes,
+// then stops typing and lets a running batch end with its current pass, so no input (MB with
+// a count of thousands) costs more than a few hundred of the loop's turns.
+class FuzzOperator : public test::FakeTerminal {
+  public:
+    static constexpr std::size_t kScreenBudget = 32 * 1024;
+
+    explicit FuzzOperator(LoopInput& input) : input_(input) {}
+
+    void write(int fd, const char* data, std::size_t n) override {
+        FakeTerminal::write(fd, data, n);
+        drawn_ += n;
+        if (drawn_ > kScreenBudget && input_.batchCount > 1) input_.batchCount = 1;
+    }
+    bool keyWaiting() override { return !tired() && FakeTerminal::keyWaiting(); }
+    platform::Key readKey() override {
+        return tired() ? platform::Key{-1, false} : FakeTerminal::readKey();
+    }
+    bool readLine(char* buf, std::size_t size) override {
+        return !tired() && FakeTerminal::readLine(buf, size);
+    }
+
+  private:
+    bool tired() const { return drawn_ > kScreenBudget; }
+    LoopInput& input_;
+    std::size_t drawn_ = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -70,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return -1;
     }
     emptyWorkingDirectory();
-    test::FakeTerminal term;
+    LoopInput input;
+    FuzzOperator term(input);
     FuzzBoard board;
     test::FakeClock clock;
 
@@ -100,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OFP_STATUS status{};
     status.width = 4;
     status.start = 0x400000;
-    cmdLoop("QUENDAR fuzz", zero != nullptr ? 1 : 0, kBatchFile, &status, &args.mem, &args.eepBlks,
-            &args.fNames, &args.comments, -1);
+    cmdLoop(input, "QUENDAR fuzz", zero != nullptr ? 1 : 0, kBatchFile, &status, &args.mem,
+            &args.eepBlks, &args.fNames, &args.comments, -1);
     return 0;
 }
