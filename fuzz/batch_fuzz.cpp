@@ -1,6 +1,8 @@
 // Batch files: the input is the file's bytes, run as a batch of two passes through the loop's
 // input, token by token, until the batch hands back to the keyboard (which has ended). Every
 // token fits its buffer and every line the input line.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,16 +14,27 @@
 #include "support/fake_terminal.h"
 #include "support/temp_files.h"
 
+namespace {
+
+// Short and in the working directory: a batch file's name has a field of its own.
+constexpr const char* kBatchFile = "fuzz.bat";
+
+}  // namespace
+
+// One file for every input, in a directory under $TMPDIR removed at the end of the run.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    static const test::TempDir dir;
+    if (chdir(dir.path().c_str()) != 0) std::abort();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static test::FakeTerminal term;
-    // One file for every input, in a directory under $TMPDIR removed at the end of the run.
-    static const test::TempDir dir;
-    static const std::string batchPath = dir.path("fuzz.bat");
     term.clearOutput();
-    test::writeText(batchPath, std::string(reinterpret_cast<const char*>(data), size));
+    test::writeText(kBatchFile, std::string(reinterpret_cast<const char*>(data), size));
 
     LoopInput input;
-    input.startupBatch(batchPath.c_str());
+    input.startupBatch(kBatchFile);
     char token[20];
     input.getInput("Enter Command : ", token, 3);  // "BA"
     if (!input.openBatch()) std::abort();
