@@ -6,46 +6,35 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "cmdloop/input.h"
 #include "support/fake_terminal.h"
+#include "support/temp_files.h"
 
 namespace {
 
-char batchName[] = "/tmp/quendar-fuzz-batch-XXXXXX";
-
-void removeBatchFile() {
-    std::remove(batchName);
-}
-
-// One file for every run, made at the first and removed at the end.
-const char* batchPath() {
-    static const bool made = [] {
-        const int fd = mkstemp(batchName);
-        if (fd < 0) std::abort();
-        close(fd);
-        std::atexit(removeBatchFile);
-        return true;
-    }();
-    (void)made;
-    return batchName;
-}
+// Short and in the working directory: a batch file's name has a field of its own.
+constexpr const char* kBatchFile = "fuzz.bat";
 
 }  // namespace
+
+// One file for every input, in a directory under $TMPDIR removed at the end of the run.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    static const test::TempDir dir;
+    if (chdir(dir.path().c_str()) != 0) std::abort();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static test::FakeTerminal term;
     term.clearOutput();
-    std::FILE* f = std::fopen(batchPath(), "wb");
-    if (f == nullptr) std::abort();
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    test::writeText(kBatchFile, std::string(reinterpret_cast<const char*>(data), size));
 
     LoopInput input;
-    input.startupBatch(batchPath());
+    input.startupBatch(kBatchFile);
     char token[20];
     input.getInput("Enter Command : ", token, 3);  // "BA"
     if (!input.openBatch()) std::abort();

@@ -1,39 +1,92 @@
 // The command loop's input: the data is what the operator types, lines split at line feeds
 // (a key wait takes the next character), run through getInput and every parameter phase
-// against a scripted target that acknowledges everything. Data that holds a zero byte is a
-// batch file first: the bytes before it are the file the loop starts with (as -b gives it),
-// the rest is typed. The clock is a fake one, so WT's seconds pass at once. The program commands
-// open image files by name, and a real file that ends early is a fatal end by design: the target
-// runs in an empty directory of its own and skips inputs that could name a path elsewhere, and
-// inputs with RU, BU or VE, which would open "." or ".." (a directory reads as a file that
-// ends at once).
-#include <stdlib.h>
+// against a small scripted target, for a few hundred of the loop's turns at most. Data that
+// holds a zero byte is a batch file first: the bytes before it are the file the loop starts
+// with (as -b gives it), the rest is typed. The clock is a fake one, so WT's seconds pass at
+// once. The program commands open image files by name, and a real file that ends early is a
+// fatal end by design: the target runs in an empty directory of its own, emptied again before
+// every input, and skips inputs that could name a path elsewhere, and inputs with RU, BU or
+// VE, which would open "." or ".." (a directory reads as a file that ends at once).
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "cmdloop/cmdloop.h"
 #include "support/fake_clock.h"
 #include "support/fake_link.h"
 #include "support/fake_terminal.h"
+#include "support/temp_files.h"
 
 namespace {
 
-// A target that stops answering at every 1000th packet, so a fill over the whole address
-// space ends after a bounded number of packets.
-constexpr int kPacketsBetweenSilences = 1000;
-constexpr int kSilences = 1000;
 constexpr const char* kBatchFile = "fuzz.bat";
+
+// A target that acknowledges and answers, but stays silent at every 8th packet, so a
+// transfer over a wide range ends early through its failure path, and at every packet after
+// the 32nd, so no input (a long batch run many times) costs more than a few packets' work.
+class FuzzBoard : public test::FakeLink {
+  public:
+    static constexpr int kPacketsBetweenSilences = 8;
+    static constexpr int kPacketBudget = 32;
+
+    void send(const void* buf, std::int16_t nBytes) override {
+        ++packets_;
+        if (packets_ % kPacketsBetweenSilences == 0 || packets_ > kPacketBudget) return;
+        sent.clear();  // nothing reads them back here; keeps the fake's record small
+        FakeLink::send(buf, nBytes);
+    }
+
+  private:
+    int packets_ = 0;
+};
+
+// Removes what the last input's commands created (saved files, blocks, batch files).
+void emptyWorkingDirectory() {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        std::error_code ec;
+        std::filesystem::remove_all(entry.path(), ec);
+        if (ec) std::abort();
+    }
+}
+
+// The operator of one input: types its lines until the loop has drawn kScreenBudget bytes,
+// then stops typing and lets a running batch end with its current pass, so no input (MB with
+// a count of thousands) costs more than a few hundred of the loop's turns.
+class FuzzOperator : public test::FakeTerminal {
+  public:
+    static constexpr std::size_t kScreenBudget = 32 * 1024;
+
+    explicit FuzzOperator(LoopInput& input) : input_(input) {}
+
+    void write(int fd, const char* data, std::size_t n) override {
+        FakeTerminal::write(fd, data, n);
+        drawn_ += n;
+        if (drawn_ > kScreenBudget && input_.batchCount > 1) input_.batchCount = 1;
+    }
+    bool keyWaiting() override { return !tired() && FakeTerminal::keyWaiting(); }
+    platform::Key readKey() override {
+        return tired() ? platform::Key{-1, false} : FakeTerminal::readKey();
+    }
+    bool readLine(char* buf, std::size_t size) override {
+        return !tired() && FakeTerminal::readLine(buf, size);
+    }
+
+  private:
+    bool tired() const { return drawn_ > kScreenBudget; }
+    LoopInput& input_;
+    std::size_t drawn_ = 0;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    char dir[] = "/tmp/fuzz_cmdloop.XXXXXX";
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
+    static const test::TempDir dir;  // under $TMPDIR, removed at the end of the run
+    if (chdir(dir.path().c_str()) != 0) std::abort();
     return 0;
 }
 
@@ -44,19 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!std::strcmp(pair, "RU") || !std::strcmp(pair, "BU") || !std::strcmp(pair, "VE"))
             return -1;
     }
-    test::FakeTerminal term;
-    test::FakeLink link;
+    emptyWorkingDirectory();
+    LoopInput input;
+    FuzzOperator term(input);
+    FuzzBoard board;
     test::FakeClock clock;
-    for (int i = 1; i <= kSilences; ++i) link.script[i * kPacketsBetweenSilences] = {};
 
     const auto* zero = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
     std::size_t typed = 0;
     if (zero != nullptr) {
         typed = static_cast<std::size_t>(zero - data) + 1;
-        std::FILE* f = std::fopen(kBatchFile, "wb");
-        if (f == nullptr) std::abort();
-        std::fwrite(data, 1, typed - 1, f);
-        std::fclose(f);
+        test::writeText(kBatchFile, std::string(reinterpret_cast<const char*>(data), typed - 1));
     }
 
     std::string line;
@@ -78,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OFP_STATUS status{};
     status.width = 4;
     status.start = 0x400000;
-    cmdLoop("QUENDAR fuzz", zero != nullptr ? 1 : 0, kBatchFile, &status, &args.mem, &args.eepBlks,
-            &args.fNames, &args.comments, -1);
+    cmdLoop(input, "QUENDAR fuzz", zero != nullptr ? 1 : 0, kBatchFile, &status, &args.mem,
+            &args.eepBlks, &args.fNames, &args.comments, -1);
     return 0;
 }
