@@ -204,8 +204,8 @@ bool OperationRecord::finish(const char* failure) {
     finished_ = true;
     withdrawInterrupted();
     const double seconds = std::round((platform::clock().now() - start_) * 1000) / 1000;
-    const std::string record = openRecord() + ",\"result\":" +
-                               dumped(failure != nullptr ? failure : "ok") +
+    const std::string record = openRecord() +
+                               ",\"result\":" + dumped(failure != nullptr ? failure : "ok") +
                                ",\"seconds\":" + dumped(seconds) + "}";
     return file_->append(record, operation_);
 }
@@ -215,8 +215,8 @@ void recordInterrupted(const char* signalName, const BurnPackets* burn) {
     if (line == nullptr) return;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::int64_t ms = (now.tv_sec - line->start.tv_sec) * 1000 +
-                            (now.tv_nsec - line->start.tv_nsec) / 1000000;
+    const std::int64_t ms =
+        (now.tv_sec - line->start.tv_sec) * 1000 + (now.tv_nsec - line->start.tv_nsec) / 1000000;
     SignalText rest(line->text.data() + line->prefix, kHandlerRoom);
     rest.put("interrupted by ");
     rest.put(signalName);
@@ -229,8 +229,8 @@ void recordInterrupted(const char* signalName, const BurnPackets* burn) {
     rest.put("\",\"seconds\":");
     rest.putMillis(std::uint64_t(ms > 0 ? ms : 0));
     rest.put("}\n");
-    const int error = rest.whole() ? writeOnce(line->fd, line->text.data(), line->prefix + rest.size())
-                                   : -1;
+    const int error =
+        rest.whole() ? writeOnce(line->fd, line->text.data(), line->prefix + rest.size()) : -1;
     if (error == 0) return;
     SignalText why(line->warning.data() + line->warningPrefix, kHandlerRoom);
     if (error > 0) {

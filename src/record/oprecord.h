@@ -61,11 +61,11 @@ struct BurnPackets {
 // The record line of an operation under way, ready for a signal that ends the program
 // before the operation does: everything but its result and its seconds.
 struct InterruptedLine {
-    std::vector<char> text;  // the record up to the result's text, then room for the rest
-    std::size_t prefix = 0;  // bytes of `text` made beforehand
+    std::vector<char> text;     // the record up to the result's text, then room for the rest
+    std::size_t prefix = 0;     // bytes of `text` made beforehand
     std::vector<char> warning;  // the warning when it cannot be written, then room for why
     std::size_t warningPrefix = 0;
-    int fd = -1;           // the record file's descriptor
+    int fd = -1;          // the record file's descriptor
     timespec start = {};  // the operation's beginning on CLOCK_MONOTONIC
 };
 
