@@ -1,6 +1,8 @@
 #include "record/oprecord.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -202,12 +204,19 @@ void OperationRecord::withdrawInterrupted() {
 bool OperationRecord::finish(const char* failure) {
     if (!recording() || finished_) return false;
     finished_ = true;
-    withdrawInterrupted();
     const double seconds = std::round((platform::clock().now() - start_) * 1000) / 1000;
     const std::string record = openRecord() +
                                ",\"result\":" + dumped(failure != nullptr ? failure : "ok") +
                                ",\"seconds\":" + dumped(seconds) + "}";
-    return file_->append(record, operation_);
+    // Between taking the interrupted line away and writing this one, a signal would lose
+    // both, and before it, write both: it waits until this line is out.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    withdrawInterrupted();
+    const bool written = file_->append(record, operation_);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return written;
 }
 
 void recordInterrupted(const char* signalName, const BurnPackets* burn) {
