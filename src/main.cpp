@@ -40,22 +40,42 @@ bool installHandler(int sig, void (*handler)(int), int flags) {
     return sigaction(sig, &sa, nullptr) == 0;
 }
 
-// What every way out must undo before the process ends; async-signal-safe calls only.
-void releaseAll() {
+// The name of a signal that ends the program, as the record gives it.
+const char* endingSignalName(int sig) {
+    switch (sig) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        case SIGQUIT:
+            return "SIGQUIT";
+        default:
+            return "a signal";
+    }
+}
+
+// What every way out by signal `sig` must undo before the process ends, and the record of the
+// operation it cut short; async-signal-safe calls only.
+void releaseAll(int sig) {
     Reset_IO(0);
     platform::restoreTerminal();
     sayBurnInterrupted();
+    BurnPackets burn{};
+    const bool burning = burnPacketsSoFar(&burn.acknowledged, &burn.total);
+    recordInterrupted(endingSignalName(sig), burning ? &burn : nullptr);
 }
 
 // Ctrl-C ends the program at once, whatever it was doing, with exit code 1.
-void ctrlc_exit(int /*sig*/) {
-    releaseAll();
+void ctrlc_exit(int sig) {
+    releaseAll(sig);
     _exit(1);
 }
 
 // SIGTERM, SIGHUP and SIGQUIT: undo, then end by the signal as the sender expects.
 void end_by_signal(int sig) {
-    releaseAll();
+    releaseAll(sig);
     raise(sig);  // the handler was reset: this ends the process once the handler returns
 }
 

@@ -44,6 +44,13 @@ void burnOver() {
     underWay = 0;
 }
 
+bool burnPacketsSoFar(std::uint64_t* acknowledgedSoFar, std::uint64_t* totalPackets) {
+    if (!underWay) return false;
+    *acknowledgedSoFar = std::uint64_t(acknowledged);
+    *totalPackets = std::uint64_t(total);
+    return true;
+}
+
 void sayBurnInterrupted() {
     if (!underWay) return;
     char line[160];

@@ -14,3 +14,6 @@ void burnOver();
 // interrupted after packet N of M and the board's program is incomplete; nothing otherwise.
 // Async-signal-safe (write(2) only), for the signal handlers.
 void sayBurnInterrupted();
+// While a burn is under way, true with the packets acknowledged so far and its total; false
+// otherwise. Async-signal-safe.
+bool burnPacketsSoFar(std::uint64_t* acknowledgedSoFar, std::uint64_t* totalPackets);

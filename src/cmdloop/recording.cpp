@@ -99,9 +99,11 @@ void recordedOperation(LOOP_STATE& st, const CommandTally& tally) {
         return;
     }
     OperationRecord record(how->operation);
-    // An image's or a block's words are known before the operation, a failed one's too.
+    // An image's or a block's words are known before the operation, a failed or an
+    // interrupted one's too.
     std::optional<std::uint64_t> words;
     if (how->words != WordsOf::Moved) words = wordsOf(st, how->words);
+    if (words) record.setWords(*words);
     if (how->file == FileUse::Reads) record.setFile(fileOf(st));
     record.setBefore(readBoardState(st.diagLevel));
     st.wordsMoved = 0;
@@ -109,7 +111,6 @@ void recordedOperation(LOOP_STATE& st, const CommandTally& tally) {
     const char* failure = tally.runningFailure();
     if (how->changesProgram) record.setAfter(readBoardState(st.diagLevel));
     if (how->file == FileUse::Writes) record.setFile(fileOf(st));
-    if (how->words == WordsOf::Moved) words = st.wordsMoved;
-    if (words) record.setWords(*words);
+    if (how->words == WordsOf::Moved) record.setWords(st.wordsMoved);
     record.finish(failure);
 }

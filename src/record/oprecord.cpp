@@ -1,8 +1,11 @@
 #include "record/oprecord.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -15,13 +18,52 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "record/digest.h"
+#include "record/signaltext.h"
 
 namespace {
 
 // The record file of the run; the operations reach it from wherever they run.
 RecordFile* gInstalled = nullptr;
 
+// The interrupted line of the operation under way, for the signal handlers.
+std::atomic<InterruptedLine*> gUnderWay{nullptr};
+static_assert(std::atomic<InterruptedLine*>::is_always_lock_free, "reached from handlers");
+
+// Room after the prepared text for what the handler adds: the result's words, the seconds
+// and the line end, or why the line was not written.
+constexpr std::size_t kHandlerRoom = 192;
+
 using Json = nlohmann::ordered_json;
+
+// Names and the board's text are bytes, not always UTF-8: a stray byte becomes U+FFFD rather
+// than costing the record.
+std::string dumped(const Json& json) {
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The warning for a record of `operation` not written to `path`, up to why.
+std::string warningBefore(const char* operation, const std::string& path) {
+    return std::string("quendar: warning: the record of the ") + operation +
+           " was not written to " + path + ": ";
+}
+
+// `text` and kHandlerRoom bytes more.
+std::vector<char> withRoom(const std::string& text) {
+    std::vector<char> buffer(text.size() + kHandlerRoom);
+    text.copy(buffer.data(), text.size());
+    return buffer;
+}
+
+// All of `size` bytes at `data` on `fd` with one write() (retried only when nothing was
+// written); the errno of the failure, or -1 when only a part went, 0 when all did.
+int writeOnce(int fd, const char* data, std::size_t size) {
+    ssize_t written;
+    do {
+        written = ::write(fd, data, size);
+    } while (written < 0 && errno == EINTR);
+    if (written == static_cast<ssize_t>(size)) return 0;
+    return written < 0 ? errno : -1;
+}
 
 // Now in UTC as ISO 8601 with milliseconds: "2024-05-01T12:34:56.789Z".
 std::string utcNow() {
@@ -75,14 +117,10 @@ RecordFile::~RecordFile() {
 
 bool RecordFile::append(const std::string& text, const char* operation) {
     const std::string record = text + "\n";
-    ssize_t written;
-    do {
-        written = ::write(fd_, record.data(), record.size());
-    } while (written < 0 && errno == EINTR);
-    if (written == static_cast<ssize_t>(record.size())) return true;
-    const char* why = written < 0 ? std::strerror(errno) : "written only in part";
-    platform::errPrintf("quendar: warning: the record of the %s was not written to %s: %s\n",
-                        operation, path_.c_str(), why);
+    const int error = writeOnce(fd_, record.data(), record.size());
+    if (error == 0) return true;
+    const char* why = error > 0 ? std::strerror(error) : "written only in part";
+    platform::errPrintf("%s%s\n", warningBefore(operation, path_).c_str(), why);
     return false;
 }
 
@@ -94,6 +132,12 @@ OperationRecord::OperationRecord(const char* operation) : file_(gInstalled), ope
     if (!recording()) return;
     time_ = utcNow();
     start_ = platform::clock().now();
+    clock_gettime(CLOCK_MONOTONIC, &monotonicStart_);
+    prepareInterrupted();
+}
+
+OperationRecord::~OperationRecord() {
+    withdrawInterrupted();
 }
 
 void OperationRecord::setFile(const char* given) {
@@ -103,26 +147,27 @@ void OperationRecord::setFile(const char* given) {
     path_ = absolutePath(given);
     char hex[kSha256HexSize];
     sha256_ = fileSha256(given, hex) ? hex : "";
+    prepareInterrupted();
 }
 
 void OperationRecord::setWords(std::uint64_t words) {
     hasWords_ = true;
     words_ = words;
+    prepareInterrupted();
 }
 
 void OperationRecord::setBefore(const BoardState& board) {
     before_ = board;
+    prepareInterrupted();
 }
 
 void OperationRecord::setAfter(const BoardState& board) {
     hasAfter_ = true;
     after_ = board;
+    prepareInterrupted();
 }
 
-bool OperationRecord::finish(const char* failure) {
-    if (!recording() || finished_) return false;
-    finished_ = true;
-    const double seconds = std::round((platform::clock().now() - start_) * 1000) / 1000;
+std::string OperationRecord::openRecord() const {
     Json record = {{"time", time_}, {"line", file_->line()}, {"operation", operation_}};
     record["file"] = hasFile_ ? Json(given_) : Json(nullptr);
     record["path"] = hasFile_ ? Json(path_) : Json(nullptr);
@@ -130,9 +175,79 @@ bool OperationRecord::finish(const char* failure) {
     record["words"] = hasWords_ ? Json(words_) : Json(nullptr);
     record["before"] = boardJson(before_);
     if (hasAfter_) record["after"] = boardJson(after_);
-    record["result"] = failure != nullptr ? failure : "ok";
-    record["seconds"] = seconds;
-    // Names and the board's text are bytes, not always UTF-8: a stray byte becomes U+FFFD
-    // rather than costing the record.
-    return file_->append(record.dump(-1, ' ', false, Json::error_handler_t::replace), operation_);
+    std::string text = dumped(record);
+    text.pop_back();  // the closing brace
+    return text;
+}
+
+void OperationRecord::prepareInterrupted() {
+    if (!recording() || finished_) return;
+    InterruptedLine& line = interrupted_[nextInterrupted_];
+    line.text = withRoom(openRecord() + ",\"result\":\"");
+    line.prefix = line.text.size() - kHandlerRoom;
+    const std::string warning = warningBefore(operation_, file_->path());
+    line.warning = withRoom(warning);
+    line.warningPrefix = warning.size();
+    line.fd = file_->descriptor();
+    line.start = monotonicStart_;
+    gUnderWay.store(&line);
+    nextInterrupted_ = 1 - nextInterrupted_;
+}
+
+void OperationRecord::withdrawInterrupted() {
+    for (InterruptedLine& line : interrupted_) {
+        InterruptedLine* mine = &line;
+        gUnderWay.compare_exchange_strong(mine, nullptr);
+    }
+}
+
+bool OperationRecord::finish(const char* failure) {
+    if (!recording() || finished_) return false;
+    finished_ = true;
+    const double seconds = std::round((platform::clock().now() - start_) * 1000) / 1000;
+    const std::string record = openRecord() +
+                               ",\"result\":" + dumped(failure != nullptr ? failure : "ok") +
+                               ",\"seconds\":" + dumped(seconds) + "}";
+    // Between taking the interrupted line away and writing this one, a signal would lose
+    // both, and before it, write both: it waits until this line is out.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    withdrawInterrupted();
+    const bool written = file_->append(record, operation_);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return written;
+}
+
+void recordInterrupted(const char* signalName, const BurnPackets* burn) {
+    InterruptedLine* line = gUnderWay.exchange(nullptr);
+    if (line == nullptr) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t ms =
+        (now.tv_sec - line->start.tv_sec) * 1000 + (now.tv_nsec - line->start.tv_nsec) / 1000000;
+    SignalText rest(line->text.data() + line->prefix, kHandlerRoom);
+    rest.put("interrupted by ");
+    rest.put(signalName);
+    if (burn != nullptr) {
+        rest.put(" after packet ");
+        rest.putNumber(burn->acknowledged);
+        rest.put(" of ");
+        rest.putNumber(burn->total);
+    }
+    rest.put("\",\"seconds\":");
+    rest.putMillis(std::uint64_t(ms > 0 ? ms : 0));
+    rest.put("}\n");
+    const int error =
+        rest.whole() ? writeOnce(line->fd, line->text.data(), line->prefix + rest.size()) : -1;
+    if (error == 0) return;
+    SignalText why(line->warning.data() + line->warningPrefix, kHandlerRoom);
+    if (error > 0) {
+        why.put("the write failed with errno ");
+        why.putNumber(std::uint64_t(error));
+    } else {
+        why.put("written only in part");
+    }
+    why.put("\n");
+    writeOnce(2, line->warning.data(), line->warningPrefix + why.size());
 }

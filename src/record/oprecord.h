@@ -4,8 +4,11 @@
 // boards can share one file without mixing their lines.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frame/records.h"
 
@@ -24,6 +27,10 @@ class RecordFile {
     int openError() const { return openError_; }
     // The line the records name.
     const std::string& line() const { return line_; }
+    // The file's path as given.
+    const std::string& path() const { return path_; }
+    // The descriptor the records are appended to.
+    int descriptor() const { return fd_; }
     // Appends `text` and a line end with one write(); when it is not written whole, a warning
     // naming `operation` and why on standard error, and false.
     bool append(const std::string& text, const char* operation);
@@ -45,12 +52,39 @@ struct BoardState {
     OFP_STATUS status = {};  // what it answered
 };
 
+// How far a burn got when a signal ended it.
+struct BurnPackets {
+    std::uint64_t acknowledged;  // packets the board acknowledged
+    std::uint64_t total;         // packets of the whole burn
+};
+
+// The record line of an operation under way, ready for a signal that ends the program
+// before the operation does: everything but its result and its seconds.
+struct InterruptedLine {
+    std::vector<char> text;     // the record up to the result's text, then room for the rest
+    std::size_t prefix = 0;     // bytes of `text` made beforehand
+    std::vector<char> warning;  // the warning when it cannot be written, then room for why
+    std::size_t warningPrefix = 0;
+    int fd = -1;          // the record file's descriptor
+    timespec start = {};  // the operation's beginning on CLOCK_MONOTONIC
+};
+
+// From a handler that ends the program: writes the record of the operation under way with
+// the result "interrupted by `signalName`" (and how far the burn got when `burn` is not null)
+// and its seconds so far, with one write(); a warning on standard error when it cannot be
+// written. Nothing when no operation is under way or its line was written already.
+// Async-signal-safe.
+void recordInterrupted(const char* signalName, const BurnPackets* burn);
+
 // One operation's record: taken from its beginning, written when it ends. Without a record
 // file installed it writes nothing, and its caller need not ask the board for anything.
+// While it lives unfinished, a signal that ends the program still writes its line
+// (recordInterrupted).
 class OperationRecord {
   public:
     // Begins the record of `operation` ("burn", "verify", ...) now: its time and its clock.
     explicit OperationRecord(const char* operation);
+    ~OperationRecord();
     OperationRecord(const OperationRecord&) = delete;
     OperationRecord& operator=(const OperationRecord&) = delete;
 
@@ -70,10 +104,19 @@ class OperationRecord {
     bool finish(const char* failure);
 
   private:
+    // The record's JSON object as known so far, open after its last field: no result and
+    // seconds yet, nor the closing brace.
+    std::string openRecord() const;
+    // Makes the interrupted line afresh from the fields known now and hands it to the handler.
+    void prepareInterrupted();
+    // The handler no longer finds this record's interrupted line.
+    void withdrawInterrupted();
+
     RecordFile* file_;
     const char* operation_;
     std::string time_;
     double start_;
+    timespec monotonicStart_ = {};  // the same beginning, as the handlers can read it
     std::string given_, path_, sha256_;
     bool hasFile_ = false;
     bool hasWords_ = false;
@@ -82,4 +125,7 @@ class OperationRecord {
     bool hasAfter_ = false;
     BoardState after_;
     bool finished_ = false;
+    // Two, so that the handler always finds a whole one while the next is made.
+    InterruptedLine interrupted_[2];
+    int nextInterrupted_ = 0;
 };

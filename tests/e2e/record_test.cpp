@@ -1,7 +1,10 @@
 // The operation record end to end: quendar burns, verifies and runs the loop's board
 // commands against quendar-sim with --record, and the record file says what it did.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -164,6 +167,66 @@ TEST_F(Record, TheLoopRecordsEveryOperationOnTheBoard) {
         EXPECT_EQ((*moved)["sha256"], sha256sum(stored));
     }
     std::filesystem::remove(save["path"].get<std::string>());
+}
+
+// A signal that ends a burn still leaves its line: the image's digest and how far it got, or
+// a warning when the line cannot be written.
+TEST_F(Record, ABurnASignalEndsIsRecordedAsInterrupted) {
+    const std::string file = dir.path("big.ser");
+    test::writeImage(file, test::burnImage(20000), true);
+    struct Case {
+        int signal;
+        const char* name;
+        int status;          // as the shell reports it
+        std::string record;  // the record file
+    };
+    const Case cases[] = {
+        {SIGINT, "SIGINT", 1, record},
+        {SIGTERM, "SIGTERM", 128 + SIGTERM, record},
+        {SIGTERM, "SIGTERM", 128 + SIGTERM, "/dev/full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " into " + c.record);
+        std::remove(record.c_str());
+        auto sim = board({"--pace"});
+        e2e::Spawned child;
+        ASSERT_TRUE(e2e::spawnProgram(
+            {e2e::quendarPath(), "--record", c.record, "-p", file, "-l", sim->line()}, child));
+        int burnPackets = 0;
+        for (int i = 0; i < 200 && burnPackets < 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            burnPackets = 0;
+            for (const e2e::Received& r : sim->received()) burnPackets += r.command >= 4;
+        }
+        ASSERT_GE(burnPackets, 4) << sim->trace();
+        ::kill(child.pid, c.signal);
+        const e2e::Run run = e2e::collect(child, 10, e2e::Run{-1, "", ""});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.record == "/dev/full") {
+            EXPECT_NE(run.err.find("quendar: warning: the record of the burn was not written to "
+                                   "/dev/full: the write failed with errno " +
+                                   std::to_string(ENOSPC) + "\n"),
+                      std::string::npos)
+                << run.err;
+            continue;
+        }
+        const std::vector<Json> lines = test::jsonLines(record);
+        ASSERT_EQ(lines.size(), 1u) << e2e::fileText(record);
+        const Json& r = lines[0];
+        EXPECT_EQ(r["operation"], "burn");
+        EXPECT_EQ(r["sha256"], sha256sum(file));
+        EXPECT_EQ(r["words"], 20000);
+        EXPECT_TRUE(r["before"].is_object()) << r;
+        EXPECT_FALSE(r.contains("after")) << r;
+        // The packet the screen's note names, which the board acknowledged.
+        const std::string result = r["result"];
+        const std::string prefix = std::string("interrupted by ") + c.name + " after packet ";
+        ASSERT_EQ(result.rfind(prefix, 0), 0u) << result;
+        EXPECT_NE(run.err.find("burn interrupted after packet " + result.substr(prefix.size())),
+                  std::string::npos)
+            << run.err;
+        EXPECT_GT(r["seconds"].get<double>(), 0.0);
+    }
 }
 
 TEST_F(Record, ARecordFileThatCannotBeOpenedIsRefusedBeforeTheBoardIsWoken) {

@@ -246,3 +246,60 @@ TEST_F(OperationRecordTest, ProcessesSharingTheFileNeverMixTheirLines) {
 }
 
 }  // namespace
+
+// A signal that ends the program mid-operation still leaves the operation's line: every
+// field known then, JSON however odd the names, its result the signal and how far a burn got.
+TEST_F(OperationRecordTest, AnInterruptedOperationLeavesOneLineOfValidJson) {
+    struct Case {
+        const char* signal;
+        bool burning;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"SIGTERM", true, "interrupted by SIGTERM after packet 5 of 157"},
+        {"SIGINT", false, "interrupted by SIGINT"},
+    };
+    const std::string name = dir.path("a \"quoted\" \\ caf\xe9.ser");
+    test::writeText(name, "abc");
+    for (const Case& c : cases) {
+        const std::string path = dir.path(std::string(c.signal) + ".jsonl");
+        RecordFile file(path.c_str(), "/dev/ttyS0");
+        OperationRecord record("burn");
+        record.setFile(name.c_str());
+        record.setWords(20000);
+        record.setBefore(board("qsim1.0", 0x1234));
+        const BurnPackets burn{5, 157};
+        recordInterrupted(c.signal, c.burning ? &burn : nullptr);
+        recordInterrupted(c.signal, nullptr);  // the line is written once
+
+        const std::vector<Json> lines = test::jsonLines(path);
+        ASSERT_EQ(lines.size(), 1u) << c.signal;
+        const Json& r = lines[0];
+        EXPECT_EQ(keysOf(r),
+                  (std::vector<std::string>{"time", "line", "operation", "file", "path", "sha256",
+                                            "words", "before", "result", "seconds"}));
+        EXPECT_EQ(r["file"], dir.path("a \"quoted\" \\ caf\xef\xbf\xbd.ser"));
+        EXPECT_EQ(r["sha256"], kAbcSha256);
+        EXPECT_EQ(r["words"], 20000);
+        EXPECT_EQ(r["before"]["checksum"], "0x00001234");
+        EXPECT_EQ(r["result"], c.result);
+        ASSERT_TRUE(r["seconds"].is_number());
+        EXPECT_GE(r["seconds"].get<double>(), 0.0);
+        EXPECT_LT(r["seconds"].get<double>(), 60.0);
+    }
+}
+
+// Once an operation has ended, a signal finds no line of it left to write.
+TEST_F(OperationRecordTest, AnEndedOperationLeavesNothingForASignal) {
+    RecordFile file(recordPath.c_str(), "l");
+    {
+        OperationRecord finished("verify");
+        finished.finish(nullptr);
+        recordInterrupted("SIGTERM", nullptr);
+        OperationRecord dropped("erase");  // ended without a line, as by a fatal end's unwinding
+    }
+    recordInterrupted("SIGTERM", nullptr);
+    const std::vector<Json> lines = test::jsonLines(recordPath);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["result"], "ok");
+}
