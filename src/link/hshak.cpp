@@ -1,8 +1,6 @@
 // The start-up handshake that catches the target's boot loader.
 #include "link/hshak.h"
 
-#include <unistd.h>
-
 #include "frame/fatal.h"
 #include "frame/uttime1.h"
 #include "link/link.h"
@@ -15,13 +13,6 @@ constexpr char kPattern[] = {'C', 'X', 'C', 'X', 'C'};
 constexpr char kAck = 0x06;
 constexpr float kTimeout = 10.0f;
 constexpr float kSpacing = 0.1f;
-
-// Esc can only come from someone at a keyboard. Keys read from a pipe or a file are the
-// commands of an unattended session, which the loop must still get whole.
-bool operatorAtKeys() {
-    const int fd = platform::keyFd();
-    return fd < 0 || isatty(fd) != 0;
-}
 
 }  // namespace
 
@@ -37,7 +28,9 @@ std::int16_t Send_startup_bytes(const COM_PORT_TYPE* port, std::int16_t debug) {
     char answer = 0;
     bool acked = false;
     do {
-        if (operatorAtKeys() && platform::keyWaiting()) {
+        // Esc can only come from someone at a keyboard: keys from a pipe or a file are the
+        // commands of an unattended session, which the loop must still get whole.
+        if (platform::operatorAtKeys() && platform::keyWaiting()) {
             platform::Key k = platform::readKey();
             if (!k.extended && k.code == platform::kEscKey) fatalEnd(1, "");
         }
