@@ -2,6 +2,7 @@
 // run, Ctrl-R finds an old line, Tab completes, and a function key is one key that does
 // nothing at a prompt and dismisses a key wait.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -22,6 +23,13 @@ class LineEditor : public e2e::LoopSession {
   protected:
     // The lines kept for the next run.
     std::string history() const { return test::readText(dir.path("quendar/history")); }
+    // The history once it reads `expected`, or as it stands after 5 s: a line typed last
+    // reaches the file when quendar has read it, which the keys sent do not wait for.
+    std::string historyOnce(const std::string& expected) const {
+        std::string h;
+        for (int i = 0; i < 100 && (h = history()) != expected; ++i) usleep(50 * 1000);
+        return h;
+    }
 };
 
 TEST_F(LineEditor, ArrowsMendTheLineAndNeverBecomeAnAddress) {
@@ -63,7 +71,7 @@ TEST_F(LineEditor, TheHistoryOutlivesTheRunAndCtrlRFindsAnOldLine) {
     EXPECT_SCREEN(Screen().prompt().at(5, 0, dataRow("001000")));
     type("CL");
     type("QU");
-    EXPECT_EQ(history(), "RM 1000 1\nCL\nQU\n");
+    EXPECT_EQ(historyOnce("RM 1000 1\nCL\nQU\n"), "RM 1000 1\nCL\nQU\n");
     // The next run: Up walks back to the first line of the last one.
     ASSERT_TRUE(term.waitFor("Enter Command :", 15)) << term.screen();
     term.keys("Up");
