@@ -48,8 +48,8 @@ void fatalEnd(int status, const char* message, const char* result) {
     if (message[0] != '\0') platform::errPrintf("%s", message);
     platform::conFlush();
     if (registeredRecord != nullptr)
-        registeredRecord(result != nullptr ? result
-                                           : std::string(message, std::strcspn(message, "\n")).c_str());
+        registeredRecord(
+            result != nullptr ? result : std::string(message, std::strcspn(message, "\n")).c_str());
     if (registeredRelease != nullptr) registeredRelease();
     if (installedExit != nullptr) installedExit(status);
     std::exit(status);

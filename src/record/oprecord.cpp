@@ -292,9 +292,9 @@ void recordFatalEnd(const char* result) {
     InterruptedLine* line = gUnderWay.exchange(nullptr);
     if (line == nullptr) return;
     // The prepared text ends in the result's opening quote: the result goes in as JSON.
-    const std::string record = std::string(line->text.data(), line->prefix - 1) +
-                               dumped(result) + ",\"seconds\":" +
-                               dumped(double(millisSince(line->start)) / 1000) + "}\n";
+    const std::string record = std::string(line->text.data(), line->prefix - 1) + dumped(result) +
+                               ",\"seconds\":" + dumped(double(millisSince(line->start)) / 1000) +
+                               "}\n";
     const int error = appendWhole(line->fd, record.data(), record.size());
     if (error == 0) return;
     platform::errPrintf("%.*s%s\n", int(line->warningPrefix), line->warning.data(),
