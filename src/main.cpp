@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -27,15 +26,22 @@
 #include "link/comm.h"
 #include "link/conf.h"
 #include "platform/console.h"
+#include "platform/regular_file.h"
+#include "platform/shown_text.h"
 #include "platform/terminal.h"
 #include "record/oprecord.h"
 
 namespace {
 
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// While one handler releases and records, a second ending signal waits: taking the handler's
+// place, it would end the process before the record's line is out.
 bool installHandler(int sig, void (*handler)(int), int flags) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
+    for (int ending : kEndingSignals) sigaddset(&sa.sa_mask, ending);
     sa.sa_flags = flags;
     return sigaction(sig, &sa, nullptr) == 0;
 }
@@ -193,11 +199,10 @@ std::string verifyRoad(const ARGS& args, OFP_STATUS& status, OperationRecord& re
     return result != 0 ? verdict : "";
 }
 
-// The command line's burn and, with --verify, its comparison, each recorded. 0 or 1.
-int burnAndVerify(ARGS& args, const BoardState& board, std::uint32_t programWords) {
-    OperationRecord burn("burn");
-    burn.setFile(args.burnFile);
-    burn.setWords(programWords);
+// The command line's burn, recorded in `burn`, and, with --verify, its comparison, recorded
+// too. 0 or 1.
+int burnAndVerify(ARGS& args, OperationRecord& burn, const BoardState& board,
+                  std::uint32_t programWords) {
     burn.setBefore(board);
     std::string failure = burnRoad(args, board, programWords);
     if (burn.recording()) burn.setAfter(readBoardState(args.debug));
@@ -240,14 +245,24 @@ int runWithTarget(ARGS& args, const char* heading) {
         platform::errPrintf("\nCould not establish Ctrl-C handler\n");
         return 1;
     }
+    // The burn's record is under way from the line's opening on: a line that cannot be
+    // opened, a failed wake-up and a signal during either leave it with their result.
+    std::optional<OperationRecord> burn;
+    if (burning) {
+        burn.emplace("burn");
+        burn->setFile(args.burnFile);
+        burn->setWords(programWords);
+    }
+    constexpr char kFailedHandshake[] = "...Exit: failed start-up handshake ...";
     if (Init_IO(&args) == 0) {
         endPartialLine();
-        platform::errPrintf("...Exit: failed start-up handshake ...");
+        platform::errPrintf("%s", kFailedHandshake);
         platform::errPrintf("\n");  // ended on its own stream: the line is standard error's
         Reset_IO(0);
-        if (burning) recordBurnNotBegun(args, "...Exit: failed start-up handshake ...");
+        if (burn) burn->finish(kFailedHandshake);
         return 1;
     }
+    if (burn) burn->restart();  // the operator's reset of the board is not the burn's time
     // The boot loader needs a moment after its acknowledge before the first packet.
     _dostime_t start;
     _dos_gettime(&start);
@@ -259,7 +274,7 @@ int runWithTarget(ARGS& args, const char* heading) {
     BoardState board = readBoardState(args.debug);
     seedMemMap(&args.mem, &board.status);
     if (burning) {
-        error = burnAndVerify(args, board, programWords);
+        error = burnAndVerify(args, *burn, board, programWords);
     } else {
         error = cmdLoop(heading, args.batchFile[0] != '\0' ? 1 : 0, args.batchFile, &board.status,
                         &args.mem, &args.eepBlks, &args.fNames, &args.comments, args.debug);
@@ -303,8 +318,9 @@ int run(int argc, char** argv) {
     if (args.recordFile[0] != '\0') {
         record.emplace(args.recordFile, lineName(args).c_str());
         if (record->openError() != 0) {
-            platform::errPrintf("quendar: cannot open the record file %s: %s\n", args.recordFile,
-                                std::strerror(record->openError()));
+            platform::errPrintf("quendar: cannot open the record file %s: %s\n",
+                                platform::shownText(args.recordFile).c_str(),
+                                platform::openProblem(record->openError()));
             return 1;
         }
     }
@@ -318,6 +334,7 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     installSignalHandlers();
     setFatalExit(exitWithoutHandlers);
+    setFatalRecord(recordFatalEnd);
     const int status = run(argc, argv);
     takeDownSignalHandlers();
     return status;

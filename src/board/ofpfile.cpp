@@ -42,7 +42,7 @@ void describe(const Decoded& d, char* message, std::size_t size) {
     fatalBegin();
     platform::errPrintf("%s\n", message);
     if (file != nullptr) platform::errPrintf("quendar: %s: %s\n", file, where);
-    fatalEnd(kReaderStatus, "");
+    fatalEnd(kReaderStatus, "", message);
 }
 
 [[noreturn]] void badImage(const Decoded& d) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cmdloop/layout.h"
+#include "cmdloop/recording.h"
 #include "cmdloop/tally.h"
 #include "frame/screenio.h"
 
@@ -11,6 +12,13 @@ namespace {
 
 constexpr std::int16_t kNoteRow = 23;
 constexpr char kContinue[] = " Press any key to continue";
+
+// What the screen is about to show is the running operation's end: its record is written
+// before the message waits for the operator.
+void ended(const char* failure, const char* detail = nullptr) {
+    if (failure != nullptr) noteFailure(failure, detail);
+    operationResultKnown();
+}
 
 void showNotes(const char* note, const char* secondNote) {
     if (note != nullptr) print(note, kNoteRow, kResultColumn, kReverse);
@@ -52,19 +60,20 @@ void showLoopMessage(const char* text, const char* note) {
 }  // namespace
 
 void operationMessage(const char* text, const char* note, const char* secondNote) {
-    noteFailure(text, note);
+    ended(text, note);
     print(text, kMessageRow, kResultColumn, kReverse);
     dismiss(note, secondNote);
 }
 
 void completionMessage(const char* text, const char* note, const char* secondNote) {
+    ended(nullptr);
     print(text, kMessageRow, kResultColumn, kNormal);
     print("Press any key to continue", kMessageRow + 1, 30, kReverse);
     dismiss(note, secondNote);
 }
 
 std::int16_t verdictMessage(const char* text, bool failed) {
-    if (failed) noteFailure(text);
+    ended(failed ? text : nullptr);
     print(text, kMessageRow, kResultColumn, kReverse);
     const auto column = static_cast<std::int16_t>(kResultColumn + std::strlen(text));
     print(kContinue, kMessageRow, column, kReverse);
@@ -78,7 +87,7 @@ void refusalMessage(const char* text, const char* reason, const char* where) {
         std::snprintf(detail, sizeof detail, "%s; %s", reason, where);
     else
         std::snprintf(detail, sizeof detail, "%s", reason);
-    noteFailure(text, detail);
+    ended(text, detail);
     print(text, kMessageRow, kResultColumn, kReverse);
     print(reason, kMessageRow + 1, kResultColumn, kReverse);
     if (where != nullptr) printBroken(where, kNoteRow, kResultColumn);
@@ -86,7 +95,7 @@ void refusalMessage(const char* text, const char* reason, const char* where) {
 }
 
 void commandMessage(const char* text, const char* note) {
-    noteFailure(text, note);
+    ended(text, note);
     print(text, kMessageRow, kLoopMessageColumn, kReverse);
     print(kContinue, kMessageRow, static_cast<std::int16_t>(kLoopMessageColumn + std::strlen(text)),
           kReverse);
@@ -94,7 +103,7 @@ void commandMessage(const char* text, const char* note) {
 }
 
 void loopMessage(const char* text, const char* note) {
-    noteFailure(text, note);
+    ended(text, note);
     showLoopMessage(text, note);
 }
 

@@ -1,6 +1,7 @@
 // The messages of the loop, its commands and their operations on the message rows (21..24),
 // each dismissed by a key. A failure's message also tells the run's tally (tally.h) that the
-// command failed; a completion's, a verdict that passed and a pause's do not.
+// command failed; a completion's, a verdict that passed and a pause's do not. Every message but
+// a pause ends the running operation: its record is written before the key wait.
 #pragma once
 
 #include <cstddef>

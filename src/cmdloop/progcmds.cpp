@@ -11,6 +11,7 @@
 #include "cmdloop/layout.h"
 #include "cmdloop/loopstate.h"
 #include "cmdloop/messages.h"
+#include "cmdloop/recording.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
 
@@ -134,6 +135,7 @@ void runProgramOperation(LOOP_STATE& st) {
     } else {
         // The program runs on the board now: the loop hands it over.
         st.done = 1;
+        operationResultKnown();
         print("Press any key to continue", kMessageRow, kResultColumn, kReverse);
         waitKey();
     }

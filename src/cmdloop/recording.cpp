@@ -84,6 +84,58 @@ std::optional<std::uint64_t> wordsOf(const LOOP_STATE& st, WordsOf words) {
     return std::nullopt;
 }
 
+// A recorded operation while it runs: its record, finished once its result is known.
+class RunningRecord {
+  public:
+    // Begins the record of the operation `how` that st.message_type runs, and makes it the
+    // one operationResultKnown() finishes.
+    RunningRecord(LOOP_STATE& st, const CommandTally& tally, const Recorded& how);
+    ~RunningRecord();
+    RunningRecord(const RunningRecord&) = delete;
+    RunningRecord& operator=(const RunningRecord&) = delete;
+
+    // Writes the record with what the operation came to; only the first call does.
+    void finish();
+
+  private:
+    LOOP_STATE& st_;
+    const CommandTally& tally_;
+    Recorded how_;
+    OperationRecord record_;
+    RunningRecord* before_;
+    bool finished_ = false;
+};
+
+// The recorded operation running now, for its message's key wait.
+RunningRecord* gRunning = nullptr;
+
+RunningRecord::RunningRecord(LOOP_STATE& st, const CommandTally& tally, const Recorded& how)
+    : st_(st), tally_(tally), how_(how), record_(how.operation), before_(gRunning) {
+    // An image's or a block's words are known before the operation, a failed or an
+    // interrupted one's too.
+    std::optional<std::uint64_t> words;
+    if (how.words != WordsOf::Moved) words = wordsOf(st, how.words);
+    if (words) record_.setWords(*words);
+    if (how.file == FileUse::Reads) record_.setFile(fileOf(st));
+    record_.setBefore(readBoardState(st.diagLevel));
+    st.wordsMoved = 0;
+    gRunning = this;
+}
+
+RunningRecord::~RunningRecord() {
+    gRunning = before_;
+}
+
+void RunningRecord::finish() {
+    if (finished_) return;
+    finished_ = true;
+    const char* failure = tally_.runningFailure();
+    if (how_.changesProgram) record_.setAfter(readBoardState(st_.diagLevel));
+    if (how_.file == FileUse::Writes) record_.setFile(fileOf(st_));
+    if (how_.words == WordsOf::Moved) record_.setWords(st_.wordsMoved);
+    record_.finish(failure);
+}
+
 }  // namespace
 
 BoardState readBoardState(std::int16_t debug) {
@@ -98,19 +150,11 @@ void recordedOperation(LOOP_STATE& st, const CommandTally& tally) {
         operationPhase(st);
         return;
     }
-    OperationRecord record(how->operation);
-    // An image's or a block's words are known before the operation, a failed or an
-    // interrupted one's too.
-    std::optional<std::uint64_t> words;
-    if (how->words != WordsOf::Moved) words = wordsOf(st, how->words);
-    if (words) record.setWords(*words);
-    if (how->file == FileUse::Reads) record.setFile(fileOf(st));
-    record.setBefore(readBoardState(st.diagLevel));
-    st.wordsMoved = 0;
+    RunningRecord running(st, tally, *how);
     operationPhase(st);
-    const char* failure = tally.runningFailure();
-    if (how->changesProgram) record.setAfter(readBoardState(st.diagLevel));
-    if (how->file == FileUse::Writes) record.setFile(fileOf(st));
-    if (how->words == WordsOf::Moved) record.setWords(st.wordsMoved);
-    record.finish(failure);
+    running.finish();  // an operation that ends without a message
+}
+
+void operationResultKnown() {
+    if (gRunning != nullptr) gRunning->finish();
 }

@@ -2,6 +2,8 @@
 #include "frame/fatal.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "frame/screenio.h"
 #include "platform/console.h"
@@ -11,6 +13,7 @@ namespace {
 
 FatalRelease registeredRelease = nullptr;
 FatalExit installedExit = nullptr;
+FatalRecord registeredRecord = nullptr;
 
 }  // namespace
 
@@ -26,6 +29,12 @@ FatalExit setFatalExit(FatalExit exitWith) {
     return before;
 }
 
+FatalRecord setFatalRecord(FatalRecord record) {
+    FatalRecord before = registeredRecord;
+    registeredRecord = record;
+    return before;
+}
+
 void fatalBegin() {
     if (platform::screenTaken()) {
         platform::screenReleaseForMessage();
@@ -34,10 +43,13 @@ void fatalBegin() {
     }
 }
 
-void fatalEnd(int status, const char* message) {
+void fatalEnd(int status, const char* message, const char* result) {
     fatalBegin();
     if (message[0] != '\0') platform::errPrintf("%s", message);
     platform::conFlush();
+    if (registeredRecord != nullptr)
+        registeredRecord(
+            result != nullptr ? result : std::string(message, std::strcspn(message, "\n")).c_str());
     if (registeredRelease != nullptr) registeredRelease();
     if (installedExit != nullptr) installedExit(status);
     std::exit(status);

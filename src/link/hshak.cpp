@@ -32,7 +32,7 @@ std::int16_t Send_startup_bytes(const COM_PORT_TYPE* port, std::int16_t debug) {
         // commands of an unattended session, which the loop must still get whole.
         if (platform::operatorAtKeys() && platform::keyWaiting()) {
             platform::Key k = platform::readKey();
-            if (!k.extended && k.code == platform::kEscKey) fatalEnd(1, "");
+            if (!k.extended && k.code == platform::kEscKey) fatalEnd(1, "", "interrupted by Esc");
         }
         line.send(kPattern, sizeof kPattern);
         const std::int16_t got = line.receive(&answer, 1, 0.0f);

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +19,8 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/regular_file.h"
+#include "platform/shown_text.h"
 #include "record/digest.h"
 #include "record/signaltext.h"
 
@@ -44,7 +48,7 @@ std::string dumped(const Json& json) {
 // The warning for a record of `operation` not written to `path`, up to why.
 std::string warningBefore(const char* operation, const std::string& path) {
     return std::string("quendar: warning: the record of the ") + operation +
-           " was not written to " + path + ": ";
+           " was not written to " + platform::shownText(path) + ": ";
 }
 
 // `text` and kHandlerRoom bytes more.
@@ -54,15 +58,42 @@ std::vector<char> withRoom(const std::string& text) {
     return buffer;
 }
 
-// All of `size` bytes at `data` on `fd` with one write() (retried only when nothing was
-// written); the errno of the failure, or -1 when only a part went, 0 when all did.
-int writeOnce(int fd, const char* data, std::size_t size) {
-    ssize_t written;
-    do {
-        written = ::write(fd, data, size);
-    } while (written < 0 && errno == EINTR);
-    if (written == static_cast<ssize_t>(size)) return 0;
-    return written < 0 ? errno : -1;
+// Appends `size` bytes at `data` to the record on `fd` as a whole line or not at all: under
+// the file's lock, so that no other quendar appends between its parts, and a write cut short
+// (a full disk) is taken back to the size before it. 0 when all went; the errno of the
+// failure; -1 when a part went and could not be taken back. Async-signal-safe.
+int appendWhole(int fd, const char* data, std::size_t size) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
+    std::size_t done = 0;
+    int error = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, size - done);
+        if (written > 0) {
+            done += std::size_t(written);
+        } else if (written < 0 && errno != EINTR) {
+            error = errno;
+            break;
+        } else if (written == 0) {
+            error = EIO;
+            break;
+        }
+    }
+    if (done > 0 && done < size && !(sized && ::ftruncate(fd, before.st_size) == 0)) error = -1;
+    ::flock(fd, LOCK_UN);
+    return error;
+}
+
+// Milliseconds from `start` to now on CLOCK_MONOTONIC; 0 when the clock went back.
+// Async-signal-safe.
+std::uint64_t millisSince(const timespec& start) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t ms =
+        (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    return std::uint64_t(ms > 0 ? ms : 0);
 }
 
 // Now in UTC as ISO 8601 with milliseconds: "2024-05-01T12:34:56.789Z".
@@ -100,7 +131,8 @@ Json boardJson(const BoardState& board) {
 }  // namespace
 
 RecordFile::RecordFile(const char* path, const char* line) : path_(path), line_(line) {
-    fd_ = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Only a regular file: a FIFO would block the run, a device swallow its records.
+    fd_ = platform::openWritable(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
     if (fd_ < 0) {
         openError_ = errno;
         return;
@@ -117,7 +149,7 @@ RecordFile::~RecordFile() {
 
 bool RecordFile::append(const std::string& text, const char* operation) {
     const std::string record = text + "\n";
-    const int error = writeOnce(fd_, record.data(), record.size());
+    const int error = appendWhole(fd_, record.data(), record.size());
     if (error == 0) return true;
     const char* why = error > 0 ? std::strerror(error) : "written only in part";
     platform::errPrintf("%s%s\n", warningBefore(operation, path_).c_str(), why);
@@ -130,6 +162,14 @@ RecordFile* installedRecordFile() {
 
 OperationRecord::OperationRecord(const char* operation) : file_(gInstalled), operation_(operation) {
     if (!recording()) return;
+    time_ = utcNow();
+    start_ = platform::clock().now();
+    clock_gettime(CLOCK_MONOTONIC, &monotonicStart_);
+    prepareInterrupted();
+}
+
+void OperationRecord::restart() {
+    if (!recording() || finished_) return;
     time_ = utcNow();
     start_ = platform::clock().now();
     clock_gettime(CLOCK_MONOTONIC, &monotonicStart_);
@@ -222,10 +262,6 @@ bool OperationRecord::finish(const char* failure) {
 void recordInterrupted(const char* signalName, const BurnPackets* burn) {
     InterruptedLine* line = gUnderWay.exchange(nullptr);
     if (line == nullptr) return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::int64_t ms =
-        (now.tv_sec - line->start.tv_sec) * 1000 + (now.tv_nsec - line->start.tv_nsec) / 1000000;
     SignalText rest(line->text.data() + line->prefix, kHandlerRoom);
     rest.put("interrupted by ");
     rest.put(signalName);
@@ -236,10 +272,10 @@ void recordInterrupted(const char* signalName, const BurnPackets* burn) {
         rest.putNumber(burn->total);
     }
     rest.put("\",\"seconds\":");
-    rest.putMillis(std::uint64_t(ms > 0 ? ms : 0));
+    rest.putMillis(millisSince(line->start));
     rest.put("}\n");
     const int error =
-        rest.whole() ? writeOnce(line->fd, line->text.data(), line->prefix + rest.size()) : -1;
+        rest.whole() ? appendWhole(line->fd, line->text.data(), line->prefix + rest.size()) : -1;
     if (error == 0) return;
     SignalText why(line->warning.data() + line->warningPrefix, kHandlerRoom);
     if (error > 0) {
@@ -249,5 +285,18 @@ void recordInterrupted(const char* signalName, const BurnPackets* burn) {
         why.put("written only in part");
     }
     why.put("\n");
-    writeOnce(2, line->warning.data(), line->warningPrefix + why.size());
+    (void)::write(2, line->warning.data(), line->warningPrefix + why.size());
+}
+
+void recordFatalEnd(const char* result) {
+    InterruptedLine* line = gUnderWay.exchange(nullptr);
+    if (line == nullptr) return;
+    // The prepared text ends in the result's opening quote: the result goes in as JSON.
+    const std::string record = std::string(line->text.data(), line->prefix - 1) + dumped(result) +
+                               ",\"seconds\":" + dumped(double(millisSince(line->start)) / 1000) +
+                               "}\n";
+    const int error = appendWhole(line->fd, record.data(), record.size());
+    if (error == 0) return;
+    platform::errPrintf("%.*s%s\n", int(line->warningPrefix), line->warning.data(),
+                        error > 0 ? std::strerror(error) : "written only in part");
 }

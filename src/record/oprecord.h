@@ -1,7 +1,8 @@
 // The operation record: one JSON object a line (JSON Lines) for every operation that changes
 // or checks the board, appended to the file --record or QUENDAR_RECORD names. Each line goes
-// out with one write() on a descriptor opened with O_APPEND, so the quendar processes of many
-// boards can share one file without mixing their lines.
+// out whole or not at all, under the file's lock on a descriptor opened with O_APPEND, so the
+// quendar processes of many boards can share one file without mixing their lines, and a full
+// disk leaves no half line behind.
 #pragma once
 
 #include <time.h>
@@ -17,13 +18,14 @@
 class RecordFile {
   public:
     // Opens `path` for appending, created with mode 0644 less the umask, for the records of
-    // the operations on `line` (the device or URL as given).
+    // the operations on `line` (the device or URL as given); only a regular file is taken.
     RecordFile(const char* path, const char* line);
     ~RecordFile();
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
-    // 0 when the file is open; the errno of the failed open otherwise.
+    // 0 when the file is open; the errno of the failed open otherwise (as openWritable sets
+    // it: EINVAL for a FIFO or a device, EISDIR for a directory).
     int openError() const { return openError_; }
     // The line the records name.
     const std::string& line() const { return line_; }
@@ -31,8 +33,8 @@ class RecordFile {
     const std::string& path() const { return path_; }
     // The descriptor the records are appended to.
     int descriptor() const { return fd_; }
-    // Appends `text` and a line end with one write(); when it is not written whole, a warning
-    // naming `operation` and why on standard error, and false.
+    // Appends `text` and a line end, whole or not at all (a part written is taken back); when
+    // it is not written, a warning naming `operation` and why on standard error, and false.
     bool append(const std::string& text, const char* operation);
 
   private:
@@ -76,6 +78,11 @@ struct InterruptedLine {
 // Async-signal-safe.
 void recordInterrupted(const char* signalName, const BurnPackets* burn);
 
+// At a fatal end (setFatalRecord): writes the record of the operation under way with
+// `result`, the message the operator was shown, and its seconds so far; a warning on standard
+// error when it cannot be written. Nothing when no operation is under way.
+void recordFatalEnd(const char* result);
+
 // One operation's record: taken from its beginning, written when it ends. Without a record
 // file installed it writes nothing, and its caller need not ask the board for anything.
 // While it lives unfinished, a signal that ends the program still writes its line
@@ -88,6 +95,9 @@ class OperationRecord {
     OperationRecord(const OperationRecord&) = delete;
     OperationRecord& operator=(const OperationRecord&) = delete;
 
+    // The operation begins only now: its time and clock are taken afresh, so that the wait
+    // before it (the board's wake-up) is not counted as its own.
+    void restart();
     // Whether a record file takes the record.
     bool recording() const { return file_ != nullptr; }
     // The file the operation reads or writes, as given; its absolute path and its SHA-256 are

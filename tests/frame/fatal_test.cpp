@@ -74,6 +74,38 @@ TEST_F(FatalEnd, WritesTheMessageReleasesThenEndsWithItsStatus) {
     }
 }
 
+// The record is told the end's result: the message's first line, or the result given for an
+// end that says nothing; after the message is out and before the link goes.
+std::string recorded;
+void keepRecord(const char* result) {
+    recorded = result;
+    EXPECT_EQ(releases, 0);
+}
+
+TEST_F(FatalEnd, TellsTheRecordItsResultBeforeTheRelease) {
+    struct Case {
+        const char* message;
+        const char* result;  // given by the caller
+        const char* recorded;
+    } cases[] = {
+        {"Cannot open serial line /dev/x: no such device\nquendar: join dialout\n", nullptr,
+         "Cannot open serial line /dev/x: no such device"},
+        {"", "interrupted by Esc", "interrupted by Esc"},
+    };
+    const FatalRecord before = setFatalRecord(keepRecord);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recorded);
+        releases = 0;
+        try {
+            fatalEnd(1, c.message, c.result);
+        } catch (const Ended&) {
+        }
+        EXPECT_EQ(recorded, c.recorded);
+        EXPECT_EQ(releases, 1);
+    }
+    setFatalRecord(before);
+}
+
 // On a screen that is taken the message stands in the message area that the screen's owner
 // named, below the last screen, which is handed back first; the rows above it stay as they were.
 TEST_F(FatalEnd, OnTheLoopsScreenTheMessageStandsInTheMessageAreaAfterTheScreenGoes) {

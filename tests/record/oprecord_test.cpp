@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/regular_file.h"
 #include "support/fake_clock.h"
 #include "support/fake_terminal.h"
 #include "support/json_lines.h"
@@ -195,15 +196,55 @@ TEST_F(OperationRecordTest, AFileThatCannotBeOpenedIsNotInstalled) {
     EXPECT_EQ(installedRecordFile(), nullptr);
 }
 
-// A record that cannot be written is said on standard error, never lost in silence.
-TEST_F(OperationRecordTest, ARecordThatCannotBeWrittenIsAWarning) {
-    RecordFile full("/dev/full", "l");
-    ASSERT_EQ(full.openError(), 0);
-    OperationRecord record("memory-store");
-    EXPECT_FALSE(record.finish(nullptr));
-    EXPECT_EQ(term.err(),
-              "quendar: warning: the record of the memory-store was not written to /dev/full: " +
-                  std::string(std::strerror(ENOSPC)) + "\n");
+TEST_F(OperationRecordTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
+    for (const auto& [name, reason] : test::notRegularFiles(dir)) {
+        RecordFile file(name.c_str(), "l");
+        EXPECT_NE(file.openError(), 0) << name;
+        EXPECT_STREQ(platform::openProblem(file.openError()), reason.c_str()) << name;
+        EXPECT_EQ(installedRecordFile(), nullptr) << name;
+    }
+}
+
+// A full disk cuts a line short: the part written is taken back, so the file stays JSON Lines
+// and the next record after room is made stands on a line of its own; the warning names the
+// operation whose line was lost. A signal's handler takes its part back too (its warning goes
+// to standard error's descriptor itself: the end-to-end test reads it).
+TEST_F(OperationRecordTest, ALineAFullDiskCutsShortIsTakenBackAndNamed) {
+    test::SmallFileSystem disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    struct Case {
+        const char* how;
+        bool interrupted;  // ended by a signal's handler
+    };
+    for (const Case c : {Case{"finished", false}, Case{"interrupted", true}}) {
+        SCOPED_TRACE(c.how);
+        const std::string path = disk.path(std::string(c.how) + ".jsonl");
+        RecordFile file(path.c_str(), "l");
+        ASSERT_EQ(file.openError(), 0);
+        OperationRecord("boot").finish(nullptr);
+        disk.fill();
+        {
+            // Longer than the room left in the file's last page: part of it fits.
+            OperationRecord lost("memory-store");
+            lost.setFile(std::string(6000, 'a').c_str());
+            if (c.interrupted) {
+                recordInterrupted("SIGTERM", nullptr);
+            } else {
+                EXPECT_FALSE(lost.finish(nullptr));
+            }
+        }
+        disk.release();
+        EXPECT_TRUE(OperationRecord("erase").finish(nullptr));
+        if (!c.interrupted) {
+            EXPECT_EQ(term.err(),
+                      "quendar: warning: the record of the memory-store was not written to " +
+                          path + ": " + std::strerror(ENOSPC) + "\n");
+        }
+        const std::vector<Json> lines = test::jsonLines(path);
+        ASSERT_EQ(lines.size(), 2u) << test::readText(path).substr(0, 400);
+        EXPECT_EQ(lines[0]["operation"], "boot");
+        EXPECT_EQ(lines[1]["operation"], "erase");
+    }
 }
 
 // Processes sharing one record file never mix their lines, however long a line is.

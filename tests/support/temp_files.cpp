@@ -1,9 +1,14 @@
 #include "support/temp_files.h"
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -43,6 +48,31 @@ std::vector<std::pair<std::string, std::string>> notRegularFiles(const TempDir& 
     return {{"/dev/zero", "not a regular file"},
             {fifo, "not a regular file"},
             {dir.path(), "is a directory"}};
+}
+
+SmallFileSystem::SmallFileSystem() : root_(dir_.path("fs")) {
+    ::mkdir(root_.c_str(), 0700);
+    mounted_ = ::mount("tmpfs", root_.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted_) why_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mounted_) ::umount2(root_.c_str(), MNT_DETACH);
+}
+
+void SmallFileSystem::fill() {
+    const int fd = ::open(path(".filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0) throw std::runtime_error("cannot fill " + root_);
+    const char block[4096] = {};
+    // Pages first, then the bytes left in the last one.
+    for (std::size_t size : {sizeof block, std::size_t(1)})
+        while (::write(fd, block, size) > 0) {
+        }
+    ::close(fd);
+}
+
+void SmallFileSystem::release() {
+    ::unlink(path(".filler").c_str());
 }
 
 }  // namespace test

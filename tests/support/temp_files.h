@@ -26,6 +26,30 @@ class TempDir {
     std::string dir_;
 };
 
+// A file system of 64 KB of the test's own (tmpfs), mounted in a fresh directory and taken
+// down with the object: a disk that can be filled. Mounting needs root; where it fails,
+// mounted() is false and why() says why.
+class SmallFileSystem {
+  public:
+    SmallFileSystem();
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    std::string path(const std::string& name) const { return root_ + "/" + name; }
+    // Takes every free byte with a file of its own: the next write that needs room fails.
+    void fill();
+    // Gives back what fill() took.
+    void release();
+
+  private:
+    TempDir dir_;
+    std::string root_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
 // Names where a file belongs that are no regular file, each with the reason a reader gives
 // for it: a device that never ends, a FIFO no one writes to (made in `dir`), a directory.
 std::vector<std::pair<std::string, std::string>> notRegularFiles(const TempDir& dir);
