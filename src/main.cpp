@@ -27,6 +27,7 @@
 #include "link/comm.h"
 #include "link/conf.h"
 #include "platform/console.h"
+#include "platform/shown_text.h"
 #include "platform/terminal.h"
 #include "record/oprecord.h"
 
@@ -126,10 +127,11 @@ void takeDownSignalHandlers() {
     std::exit(status);
 }
 
-// `line` on standard error, on a line of its own; returned as the record keeps the failure.
+// `line` on standard error, on a line of its own, with the names in it shown as the screen
+// shows them; returned as the record keeps the failure.
 std::string sayFailure(const std::string& line) {
     endPartialLine();
-    platform::errPrintf("%s\n", line.c_str());
+    platform::errPrintf("%s\n", platform::shownText(line).c_str());
     return line;
 }
 
@@ -137,7 +139,7 @@ std::string sayFailure(const std::string& line) {
 std::string burnFileNotFound(const char* file) {
     const char* why = ofpOpenProblem(file);
     const std::string shown = sayFailure(std::string("File, ") + file + ", not found");
-    platform::errPrintf("quendar: %s: %s\n", file, why);
+    platform::errPrintf("quendar: %s: %s\n", platform::shownText(file).c_str(), why);
     return shown + " (" + why + ")";
 }
 
@@ -303,7 +305,8 @@ int run(int argc, char** argv) {
     if (args.recordFile[0] != '\0') {
         record.emplace(args.recordFile, lineName(args).c_str());
         if (record->openError() != 0) {
-            platform::errPrintf("quendar: cannot open the record file %s: %s\n", args.recordFile,
+            platform::errPrintf("quendar: cannot open the record file %s: %s\n",
+                                platform::shownText(args.recordFile).c_str(),
                                 std::strerror(record->openError()));
             return 1;
         }
