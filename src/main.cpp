@@ -132,10 +132,11 @@ void takeDownSignalHandlers() {
     std::exit(status);
 }
 
-// `line` on standard error, on a line of its own; returned as the record keeps the failure.
+// `line` on standard error, on a line of its own, with the names in it shown as the screen
+// shows them; returned as the record keeps the failure.
 std::string sayFailure(const std::string& line) {
     endPartialLine();
-    platform::errPrintf("%s\n", line.c_str());
+    platform::errPrintf("%s\n", platform::shownText(line).c_str());
     return line;
 }
 
@@ -143,7 +144,7 @@ std::string sayFailure(const std::string& line) {
 std::string burnFileNotFound(const char* file) {
     const char* why = ofpOpenProblem(file);
     const std::string shown = sayFailure(std::string("File, ") + file + ", not found");
-    platform::errPrintf("quendar: %s: %s\n", file, why);
+    platform::errPrintf("quendar: %s: %s\n", platform::shownText(file).c_str(), why);
     return shown + " (" + why + ")";
 }
 

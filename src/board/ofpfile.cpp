@@ -10,6 +10,7 @@
 #include "frame/fatal.h"
 #include "platform/console.h"
 #include "platform/regular_file.h"
+#include "platform/shown_text.h"
 
 std::int16_t sel_bin_file = 0;
 
@@ -41,7 +42,8 @@ void describe(const Decoded& d, char* message, std::size_t size) {
                             const char* where = nullptr) {
     fatalBegin();
     platform::errPrintf("%s\n", message);
-    if (file != nullptr) platform::errPrintf("quendar: %s: %s\n", file, where);
+    if (file != nullptr)
+        platform::errPrintf("quendar: %s: %s\n", platform::shownText(file).c_str(), where);
     fatalEnd(kReaderStatus, "", message);
 }
 

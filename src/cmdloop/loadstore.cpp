@@ -1,5 +1,9 @@
 // Memory load and store: LM sends an Intel HEX file into target memory, SM writes a range of
 // target memory into one. File address F stands for target address F / 4 + offset.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +26,46 @@ namespace {
 constexpr std::int16_t kChunkBytes = kPacketDataBytes;
 constexpr const char* kLoadError = "Load error - press any key to continue";
 constexpr const char* kStoreError = "Store error - press any key to continue";
+
+// Whether `st` is the discard (/dev/null) or the full disk (/dev/full), under any name.
+bool isDiscardDevice(const struct stat& st) {
+    if (!S_ISCHR(st.st_mode)) return false;
+    for (const char* device : {"/dev/null", "/dev/full"}) {
+        struct stat known {};
+        if (::stat(device, &known) == 0 && S_ISCHR(known.st_mode) && known.st_rdev == st.st_rdev)
+            return true;
+    }
+    return false;
+}
+
+// `name` opened for writing when it is the discard or the full disk; -1 with errno EINVAL
+// for every other name. Nothing else is opened, so no other device sees an open.
+int openDiscardDevice(const char* name) {
+    struct stat st {};
+    if (::stat(name, &st) != 0 || !isDiscardDevice(st)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    // The name may lead elsewhere since the look: what opened decides.
+    if (::fstat(fd, &st) != 0 || !isDiscardDevice(st)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// SM's file: a regular file, made or emptied, or the discard and the full disk, which take a
+// store without keeping it (a read of the board alone, a full disk's report). A FIFO, a
+// terminal, any other device and a directory are refused; null with errno set as
+// platform::openWritable sets it.
+std::FILE* createStoreFile(const char* name) {
+    int fd = platform::openWritable(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0 && errno == EINVAL) fd = openDiscardDevice(name);
+    return platform::streamOf(fd, "w");
+}
 
 // `address` aligned down to the first address of its word at `width` bytes per address.
 std::int32_t alignedDown(std::int32_t address, std::int16_t width) {
@@ -216,9 +260,9 @@ void loadMemoryOperation(LOOP_STATE& st) {
 }
 
 void storeMemoryOperation(LOOP_STATE& st) {
-    std::FILE* out = std::fopen(st.fileName, "w");
+    std::FILE* out = createStoreFile(st.fileName);
     if (out == nullptr) {
-        sayNotOpened(kStoreError, "Cannot create", st.fileName, std::strerror(errno));
+        sayNotOpened(kStoreError, "Cannot create", st.fileName, platform::openProblem(errno));
         return;
     }
     showTransferTitle("Store memory in Progress", 29, st.fileName);

@@ -16,6 +16,7 @@
 #include "link/netlink.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ std::string joinGroupHint(const char* device) {
         return "";
     const group* g = ::getgrgid(st.st_gid);
     if (g == nullptr) return "";
-    return std::string("quendar: ") + device + " belongs to group " + g->gr_name +
-           "; join it with 'sudo usermod -aG " + g->gr_name + " $USER', then log in again\n";
+    return std::string("quendar: ") + platform::shownText(device) + " belongs to group " +
+           g->gr_name + "; join it with 'sudo usermod -aG " + g->gr_name +
+           " $USER', then log in again\n";
 }
 
 }  // namespace
@@ -57,8 +59,8 @@ std::int16_t Init_IO(ARGS* a) {
     Link& line = installedLink();
     renewLine();
     if (!line.open(com)) {
-        const std::string message = std::string("Cannot open serial line ") + com.device + ": " +
-                                    line.why() + "\n" +
+        const std::string message = "Cannot open serial line " + platform::shownText(com.device) +
+                                    ": " + line.why() + "\n" +
                                     (isNetLine(com.device) ? "" : joinGroupHint(com.device));
         fatalEnd(1, message.c_str());
     }

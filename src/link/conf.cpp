@@ -2,10 +2,12 @@
 #include "link/conf.h"
 
 #include <cstring>
+#include <string>
 
 #include "frame/fatal.h"
 #include "platform/console.h"
 #include "platform/regular_file.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -62,10 +64,9 @@ bool scan_field(const char* record, const char* fmt, Field* value) {
 
 // The end of the file in the middle of the records: nothing sensible can be configured.
 [[noreturn]] void unexpected_eof(const char* record) {
-    char message[sizeof "Unexpected EOF in config file\n" + kRecordSize + 1];
-    std::snprintf(message, sizeof message, "Unexpected EOF in config file\n%.*s\n",
-                  static_cast<int>(std::strcspn(record, "\n")), record);
-    fatalEnd(1, message);
+    // The file's own line, shown as the screen shows it: it may hold any byte.
+    const std::string line = platform::shownText({record, std::strcspn(record, "\n")});
+    fatalEnd(1, ("Unexpected EOF in config file\n" + line + "\n").c_str());
 }
 
 }  // namespace
@@ -146,7 +147,8 @@ void read_rs232_config(std::int16_t sel_com_port, const char* conf, COM_PORT_TYP
         if (got != 1) {
             config_for_com1(com, debug);
         } else if (debug > 2) {
-            platform::conPrintf("\n*** Bus Configuration from data file, %s. ***\n\n", conf);
+            platform::conPrintf("\n*** Bus Configuration from data file, %s. ***\n\n",
+                                platform::shownText(conf).c_str());
         }
     }
     if (debug > 2) {

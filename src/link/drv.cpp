@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
+#include "platform/shown_text.h"
 
 std::uint16_t buf232[kRingEntries];
 std::int16_t xmitcnt = 0;
@@ -76,7 +77,8 @@ void lose(int err) {
     xmitcnt = 0;
     if (!loss_reported) {
         loss_reported = true;
-        platform::conNotice("Serial line %s lost: %s", device_path, reason(err));
+        platform::conNotice("Serial line %s lost: %s", platform::shownText(device_path).c_str(),
+                            reason(err));
     }
 }
 

@@ -116,6 +116,22 @@ TEST_F(Unattended, TheStartUpBatchIsNamedAsTheCommandLinesOption) {
                   job + "\": Error Opening File. (Cannot open " + job + ": no such file)\n");
 }
 
+// A batch's line and its name are outside text: the last line shows their control bytes as
+// '?', as the screen does, so no escape sequence in them clears the terminal or sets its
+// title. A UTF-8 name passes whole.
+TEST_F(Unattended, TheLastLineShowsNoControlByteOfABatch) {
+    const std::string name = dir.path(
+        "j\xc3\xb6"
+        "b\x1b]0;t\a.bat");  // jöb, then a title
+    test::writeText(name, "xx\x1b[2J\x9b\a\r\n");
+    run({"BA " + name});
+    EXPECT_EQ(term.err(), "quendar: 1 of 2 commands failed; the first, line 1 of " +
+                              dir.path("j\xc3\xb6"
+                                       "b?]0;t?.bat") +
+                              ": \"xx?[2J??\": Invalid command.\n");
+    EXPECT_EQ(term.out().find_first_of("\x1b\a\x9b"), std::string::npos);
+}
+
 // With an operator at the keys the key waits take keys and the result stays 0.
 TEST(Attended, FailuresKeepTheResultAndSayNothingOnStandardError) {
     test::RecordingTerminal term;

@@ -357,6 +357,27 @@ TEST_F(BurnRoad, WhatIsNotARegularFileIsNotFound) {
     }
 }
 
+// Names from outside reach standard error with their control bytes shown as '?', UTF-8 whole:
+// a -p name or a QUENDAR_RECORD value holding an escape sequence neither clears the operator's
+// terminal nor sets its title.
+TEST_F(BurnRoad, NamesFromOutsideCannotDriveTheTerminal) {
+    const std::string esc = "\x1b[2J\x1b]0;t\a";
+    const std::string shown = "?[2J?]0;t?";
+    const std::string utf8 = dir.path("\xc3\xa9t\xc3\xa9-");  // été-
+    start();
+    const e2e::Run burn = e2e::runQuendar({"-l" + sim->line(), "-p" + utf8 + esc + ".ser"}, 20);
+    EXPECT_EQ(burn.status, 1);
+    EXPECT_EQ(burn.err, "File, " + utf8 + shown + ".ser, not found\nquendar: " + utf8 + shown +
+                            ".ser: no such file\n");
+    const e2e::Run record = e2e::runProgram(
+        {"env", "QUENDAR_RECORD=" + utf8 + esc + "/r", e2e::quendarPath(), "-l" + sim->line()}, 20);
+    EXPECT_EQ(record.status, 1);
+    EXPECT_EQ(record.err,
+              "quendar: cannot open the record file " + utf8 + shown + "/r: no such file\n");
+    EXPECT_EQ(burn.out + record.out, "");
+    EXPECT_EQ(sim->trace().find("rx "), std::string::npos) << sim->trace();
+}
+
 // Root reads every file whatever its mode, so the tool runs as nobody for this one.
 TEST_F(BurnRoad, AnUnreadableFileIsNotFound) {
     const std::string file = image(true);

@@ -108,6 +108,15 @@ TEST_F(StartUp, ALineThatCannotBeUsedEndsTheRunBeforeAnythingIsSent) {
         },
         ::testing::ExitedWithCode(1),
         "^Cannot open serial line /nonexistent/ttyQ9: no such device\n$");
+    // A name from -l or QUENDAR_LINE is shown as the screen shows it.
+    std::snprintf(a.lineDevice, sizeof a.lineDevice, "/nonexistent/\x1b]0;t\a");
+    EXPECT_EXIT(
+        {
+            consoleToStderr();
+            Init_IO(&a);
+        },
+        ::testing::ExitedWithCode(1),
+        "^Cannot open serial line /nonexistent/\\?\\]0;t\\?: no such device\n$");
 
     int holder = open(pty.slaveName().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
