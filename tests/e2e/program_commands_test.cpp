@@ -292,8 +292,12 @@ TEST_P(ProgramFault, IsReportedAndTheLoopGoesOn) {
 const std::string kVerifyTitle = "                                Verify in Progress";
 const std::string kRunTitle = "                                Run program in RAM";
 const std::string kBurnTitle = "                                Burn in Progress";
-Rows statusScreen(const std::string& message) {
+// The screen of a failed DS: the record as it stood, marked as possibly stale, and `message`.
+Rows failedStatusScreen(const std::string& message) {
     Rows rows = kStatusRows;
+    rows.emplace_back(17, "     ************************************************");
+    rows.emplace_back(18, "     *    ERROR: data displayed may be invalid      *");
+    rows.emplace_back(19, "     ************************************************");
     rows.emplace_back(21, message);
     return rows;
 }
@@ -312,11 +316,11 @@ const FaultCase kFaults[] = {
     {"StatusNak",
      {"--fault", "nak@2"},
      "DS",
-     statusScreen("          Status - comm error - press any key to continue")},
+     failedStatusScreen("          Status - comm error - press any key to continue")},
     {"StatusShort",
      {"--fault", "short@2"},
      "DS",
-     statusScreen("          Status - comm error - press any key to continue")},
+     failedStatusScreen("          Status - comm error - press any key to continue")},
     {"RamTestShort",
      {"--fault", "short@2"},
      "RT 1 809800 4",
