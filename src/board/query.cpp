@@ -103,6 +103,10 @@ void DisplayStatus(const OFP_STATUS* status, std::int16_t) {
     }
 }
 
+void DisplayStatusInvalid() {
+    for (int i = 0; i < 3; ++i) row(std::int16_t(17 + i), "%s", kInvalidDataBanner[i]);
+}
+
 void DisplayRAMtestTitle() {
     clearBlock(5, 0, 20, 79, 7);
     row(5, "RAM Test Results");

@@ -87,7 +87,7 @@ std::int16_t widthAt(const MEM_MAP* mem, std::uint32_t addr) {
 void checkRepeat(std::uint16_t* repeat) {
     if (*repeat == 0) return;
     if (platform::keyWaiting()) {
-        waitKey();
+        (void)platform::readKey();  // the key that is waiting stops it
         *repeat = 0;
         print("                                      ", kRepeatRow, kRepeatColumn, kNormal);
         return;

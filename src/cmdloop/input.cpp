@@ -30,6 +30,9 @@ bool LoopInput::readInputLine(const char* display, std::int16_t row) {
     gotoXy(row, behind);
     if (batchFileActive && nextBatchLine(input_data, sizeof input_data)) {
         keepLinePlace(LineSource::Batch);
+        // The screen stands as at a typed line's wait, so a log has the last command's rows
+        // before this prompt.
+        platform::screenFlush(true);
         print(input_data, row, behind, kNormal);  // the batch line stands where a typed one would
         platform::conFlush();                     // and shows while its command runs
         return true;

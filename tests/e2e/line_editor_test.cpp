@@ -103,14 +103,14 @@ TEST_F(LineEditor, TabCompletesTheMnemonicAndTheFileName) {
     term.keys("Tab");
     term.keys("a");
     term.keys("Tab");
-    EXPECT_SCREEN(Screen().prompt("BU ap").at(21, 0, "BA  BO  BS  BU"));
+    EXPECT_SCREEN(Screen().prompt("BU ap"));  // the list went with the next key
     term.keys("Tab");
     EXPECT_SCREEN(Screen().prompt("BU ap").at(21, 0, "app.ser  apx.ser"));
     term.keys("p");
     term.keys("Tab");
-    EXPECT_SCREEN(Screen().prompt("BU app.ser ").at(21, 0, "app.ser  apx.ser"));
+    EXPECT_SCREEN(Screen().prompt("BU app.ser "));
     term.keys("Escape");  // Esc cancels the line
-    EXPECT_SCREEN(Screen().prompt().at(21, 0, "app.ser  apx.ser"));
+    EXPECT_SCREEN(Screen().prompt());
     term.keys("Enter");
     EXPECT_SCREEN(Screen().prompt().at(21, 20, "Invalid command.  Press any key to continue"));
 }

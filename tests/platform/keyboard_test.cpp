@@ -161,6 +161,36 @@ TEST_F(PtyKeys, KeysTypedBetweenLinesAreNotEchoedAndJoinTheNextLine) {
     t.restore();
 }
 
+// Input the slave has to read, within a second.
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 1000) == 1;
+}
+
+// A key wait that holds what was typed before it takes only a key typed after; the held keys
+// come next, ahead of what followed that key, and a wait with nothing held is a plain one.
+TEST_F(PtyKeys, HeldKeysWaitBehindTheNextKeyAndComeBackInOrder) {
+    PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+    EXPECT_FALSE(t.keyWaiting());  // keys mode, as after the line before
+    pty.type("RM 809800 4\n");
+    ASSERT_TRUE(readable(pty.slave()));
+    t.holdTypedAhead();
+    pty.type("\033[Ax");
+    const Key k = t.readKey();
+    EXPECT_EQ(k.code, 72) << "the arrow typed after the hold, whole";
+    EXPECT_TRUE(k.extended);
+    char buf[40];
+    ASSERT_TRUE(t.readLine(buf, sizeof buf));
+    EXPECT_STREQ(buf, "RM 809800 4");
+    EXPECT_FALSE(t.echoesLines()) << "a whole line typed ahead is the program's to show";
+    EXPECT_EQ(t.readKey().code, 'x') << "what came after the key comes after the held keys";
+
+    t.holdTypedAhead();  // nothing typed ahead
+    pty.type("q");
+    EXPECT_EQ(t.readKey().code, 'q');
+    t.restore();
+}
+
 TEST(PipeKeys, EndOfInputEndsLinesAndKeysWithoutBlocking) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
