@@ -16,6 +16,7 @@
 #include "cmdloop/layout.h"
 #include "cmdloop/loopstate.h"
 #include "cmdloop/messages.h"
+#include "cmdloop/tally.h"
 #include "files/dumplink.h"
 #include "files/getlink.h"
 #include "frame/screenio.h"
@@ -255,6 +256,9 @@ void loadMemoryOperation(LOOP_STATE& st) {
         fileNote(note, "Reading", st.fileName, std::strerror(readError));
         operationMessage(kLoadError, note);
     } else {
+        // Such records are loaded as they stand; a run without an operator must not pass
+        // them for a clean load.
+        if (badChecksums != nullptr) noteFailure("Load memory complete", badChecksums);
         completionMessage("Load memory complete", skipped, badChecksums);
     }
 }

@@ -33,8 +33,10 @@ class PosixTerminal : public Terminal {
     void resume() override;
     void watchResize(void (*changed)()) override;
 
-    // How long a lone Esc waits for the rest of a sequence.
-    static constexpr int kEscGapMs = 50;
+    // How long each byte of a sequence may take to follow the one before it, readline's
+    // wait: an arrow key over a slow remote link stays one key, and a lone Esc counts once
+    // nothing followed it for this long.
+    static constexpr int kEscGapMs = 500;
 
   private:
     enum class Mode { Untouched, Keys, Lines };

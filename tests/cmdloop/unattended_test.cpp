@@ -29,6 +29,7 @@ class Unattended : public test::LoopTest, public ::testing::WithParamInterface<U
     void SetUp() override {
         term.setInputFromFile();
         test::writeText(dir.path("job.bat"), "RM 1000 1\nxx\nMD 5000\n");
+        test::writeText(dir.path("sums.hex"), ":0400000001020304FF\n:00000001FF\n");
     }
     std::string placed(std::string text) const {
         for (std::size_t at; (at = text.find('@')) != std::string::npos;)
@@ -86,6 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {RM, RM},
                        "quendar: 2 of 4 commands failed; the first, line 2 of standard input: "
                        "\"xx yy\": Invalid command."},
+        // Its records are loaded all the same, but the load is not a clean one.
+        UnattendedCase{"ALoadWithAWrongChecksum",
+                       {"LM @sums.hex 0", "RM 1000 1"},
+                       {WM, RM},
+                       "quendar: 1 of 2 commands failed; the first, line 1 of standard input: "
+                       "\"LM @sums.hex 0\": Load memory complete (1 records with a wrong "
+                       "checksum, the first at line 1 of @sums.hex)"},
         UnattendedCase{"TheEndOfInputAtAPrompt",
                        {"RM 1000 1", "WM 1000"},
                        {RM},

@@ -231,6 +231,7 @@ std::vector<test::Section> claiming(std::size_t section, std::int64_t words) {
 }
 
 const std::string kEof = "Error - unexpected end of file -1 .\n";
+const std::string kTooLarge = "Error - the image is larger than any board .\n";
 const std::string kFiveSections = ", but a program image has five sections, the fifth the program";
 
 std::vector<BrokenImage> brokenImages() {
@@ -240,9 +241,14 @@ std::vector<BrokenImage> brokenImages() {
          ": ends in section 5: its size promises 400 words, 300 found"},
         {"section_5_short_by_one_word", claiming(5, kProgramWords + 1), kEof,
          ": ends in section 5: its size promises 301 words, 300 found"},
-        // Every word after its address counts as its data: 3 + (2 + 1) + (2 + 130) + (2 + 300).
-        {"size_FFFFFFFF", claiming(2, 0xFFFFFFFF), kEof,
-         ": ends in section 2: its size promises 4294967295 words, 440 found"},
+        // No board holds more than 2^24 words: sizes that promise more are refused from the
+        // sizes alone, the data unread; 16 + 3 + 1 + 130 words stand before the program.
+        {"size_FFFFFFFF", claiming(2, 0xFFFFFFFF), kTooLarge,
+         ": its sizes promise 4294967311 words by section 2, a board holds at most 16777216"},
+        {"sizes_one_word_over_2_to_the_24", claiming(5, (1 << 24) - 149), kTooLarge,
+         ": its sizes promise 16777217 words by section 5, a board holds at most 16777216"},
+        {"sizes_of_2_to_the_24_are_read", claiming(5, (1 << 24) - 150), kEof,
+         ": ends in section 5: its size promises 16777066 words, 300 found"},
     };
     for (std::size_t n = 1; n <= 4; ++n) {
         cases.push_back({nullptr, firstSections(n), kEof,

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -95,6 +96,24 @@ TEST_F(PtyKeys, LoneEscIsToldFromASequenceByTheGap) {
     k = t.readKey();
     EXPECT_EQ(k.code, 80);
     EXPECT_TRUE(k.extended);
+    t.restore();
+}
+
+// Over a slow remote link the bytes of an arrow key come apart; each within the gap of a
+// lone Esc, they are still the one key.
+TEST_F(PtyKeys, ASequenceWhoseBytesComeApartIsStillOneKey) {
+    PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+    std::thread typist([this] {
+        for (const char* part : {"\033", "[", "D"}) {
+            pty.type(part);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    const Key k = t.readKey();
+    typist.join();
+    EXPECT_EQ(k.code, 75);
+    EXPECT_TRUE(k.extended);
+    EXPECT_FALSE(t.keyWaiting());  // nothing of it is left for the next key
     t.restore();
 }
 
