@@ -259,15 +259,9 @@ class NetLink final : public Link {
             return lostBy(reason(errno));
         }
         const std::size_t before = end_;
-        if (!telnet_) {
-            end_ += static_cast<std::size_t>(r);
-        } else {
-            end_ += session_.decode(raw_, static_cast<std::size_t>(r), in_ + end_);
-            const std::vector<std::uint8_t> replies = session_.takeReplies();
-            if (!replies.empty() && !writeAll(replies.data(), replies.size(), now() + 1.0) &&
-                fd_.load() < 0)
-                return -1;
-        }
+        end_ += telnet_ ? session_.decode(raw_, static_cast<std::size_t>(r), in_ + end_)
+                        : static_cast<std::size_t>(r);
+        // Heard before any answer goes back: a server that goes meanwhile is quoted.
         hear(in_ + before, end_ - before);
         if (speaksTelnet()) {
             begin_ = end_ = 0;  // the negotiation is no answer of the board's
@@ -276,6 +270,11 @@ class NetLink final : public Link {
         }
         // The board answers again: a later loss is a loss of its own.
         if (!onlyText_ && state_ == LineState::Open) lossReported_ = false;
+        if (!telnet_) return r;
+        const std::vector<std::uint8_t> replies = session_.takeReplies();
+        if (!replies.empty() && !writeAll(replies.data(), replies.size(), now() + 1.0) &&
+            fd_.load() < 0)
+            return -1;
         return r;
     }
 

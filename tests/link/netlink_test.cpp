@@ -415,13 +415,18 @@ TEST(NetLineOpen, ATelnetServerThatRefusesTheOptionIsNamed) {
 // A server that goes while the line is set up: the opening fails with why, and no loss is
 // told, since the line was never in use.
 TEST(NetLineOpen, AServerThatGoesDuringTheSetUpFailsTheOpeningUntold) {
+    const std::string missing = "Device open failure: Value or file not found\r\n";
     struct Case {
         Bytes said;
+        bool readsRequest;  // else the server closes on it unread, and the line is reset
         const char* why;
     };
     const Case cases[] = {
-        {"", "the server closed the connection"},
-        {"Port already in use\r\n", "the server says: Port already in use"},
+        {"", true, "the server closed the connection"},
+        {"Port already in use\r\n", true, "the server says: Port already in use"},
+        // As ser2net on a port whose device is missing: its own offers, its words, a reset.
+        {Bytes{char(telnet::kIac), char(telnet::kWill), char(telnet::kSuppressGoAhead)} + missing,
+         false, "the server says: Device open failure: Value or file not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -433,7 +438,10 @@ TEST(NetLineOpen, AServerThatGoesDuringTheSetUpFailsTheOpeningUntold) {
         bool opened = true;
         std::thread client([&] { opened = link.open(portFor(url)); });
         ASSERT_TRUE(server.accept());
-        (void)server.heard(0.1);  // the request for the option
+        if (c.readsRequest)
+            (void)server.heard(0.1);  // the request for the option
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // it has come
         if (!c.said.empty()) server.say(c.said);
         server.hangUp();
         client.join();
