@@ -16,6 +16,7 @@
 #include "board/progress.h"
 #include "board/query.h"
 #include "board/transfer.h"
+#include "board/xmit.h"
 #include "cmdloop/cmdloop.h"
 #include "cmdloop/recording.h"
 #include "frame/args.h"
@@ -244,6 +245,7 @@ int runWithTarget(ARGS& args, const char* heading) {
         endPartialLine();
         platform::errPrintf("...Exit: failed start-up handshake ...");
         platform::errPrintf("\n");  // ended on its own stream: the line is standard error's
+        platform::errPrintf("%s", wakeUpAdvice(&args).c_str());
         Reset_IO(0);
         if (burning) recordBurnNotBegun(args, "...Exit: failed start-up handshake ...");
         return 1;
@@ -257,6 +259,10 @@ int runWithTarget(ARGS& args, const char* heading) {
     // A failed query is not fatal here; the status is zeros unless the target answers, and
     // the map then stays empty.
     BoardState board = readBoardState(args.debug);
+    if (args.NOLOAD != 0 && !board.answered && !boardHeard())
+        (void)sayFailure(
+            "quendar: the board does not answer: it may not be awake (drop -n so quendar wakes "
+            "it)");
     seedMemMap(&args.mem, &board.status);
     if (burning) {
         error = burnAndVerify(args, board, programWords);
@@ -272,9 +278,8 @@ int runWithTarget(ARGS& args, const char* heading) {
 // The name the record gives the line: -l's or QUENDAR_LINE's as given, else the device of
 // the port the settings choose.
 std::string lineName(const ARGS& args) {
-    if (args.lineDevice[0] != '\0') return args.lineDevice;
     COM_PORT_TYPE port{};
-    read_rs232_config(args.sel_com_port, args.confFile, &port, -1);
+    (void)choosePort(&args, &port, -1);
     return port.device;
 }
 
