@@ -75,8 +75,8 @@ std::string lastBytes(const std::string& text, std::size_t n) {
 }
 
 // Outside the loop `text` is a line of its own on standard error; on the loop's screen `rows`
-// stand on the last message rows (the first two of them when there are more), each replacing
-// what an earlier notice left there, with the cursor where it was.
+// stand on the last message rows (the first two of them when there are more) in place of what
+// an earlier notice left there, with the cursor where it was.
 void showNotice(const std::string& text, std::vector<std::string> rows) {
     if (!screenTaken()) {
         int row = 0, col = 0;
@@ -90,9 +90,10 @@ void showNotice(const std::string& text, std::vector<std::string> rows) {
     rows.resize(std::min(rows.size(), kNoticeRows));
     int row = 0, col = 0;
     screenCursor(row, col);
+    const int first = kScreenRows - static_cast<int>(kNoticeRows);
+    screenClear(first, kNoticeCol, kScreenRows - 1, kScreenCols - 1, kNormalAttr);
     int r = kScreenRows - static_cast<int>(rows.size());
     for (const std::string& shown : rows) {
-        screenClear(r, kNoticeCol, r, kScreenCols - 1, kNormalAttr);
         for (std::size_t i = 0; i < shown.size(); ++i) {
             screenMoveTo(r, kNoticeCol + static_cast<int>(i));
             screenPut(static_cast<std::uint8_t>(shown[i]), kReverseAttr);

@@ -271,8 +271,8 @@ TEST(Notice, LongerThanARowKeepsItsReasonWhole) {
     }
 }
 
-// A later notice takes the rows it needs afresh: nothing of a longer one before it stays
-// beside it. A name's control bytes are shown, never sent to the terminal.
+// A later notice takes the notice rows afresh: nothing of a longer one before it stays beside
+// it. A name's control bytes are shown, never sent to the terminal.
 TEST(Notice, ALaterNoticeReplacesTheRowsItTakesAndANameCannotDriveTheTerminal) {
     test::FakeTerminal term(true);
     takeOver();
@@ -281,9 +281,7 @@ TEST(Notice, ALaterNoticeReplacesTheRowsItTakesAndANameCannotDriveTheTerminal) {
     platform::conNotice("Target out of step: no clean status answer in %d tries", 4);
     EXPECT_EQ(term.rowText(24),
               std::string(10, ' ') + "Target out of step: no clean status answer in 4 tries");
-    EXPECT_EQ(term.rowText(23),
-              std::string(10, ' ') +
-                  "Serial line socket://127.0.0.1:14003 lost: the server says: Device");
+    EXPECT_EQ(term.rowText(23), "");
     platform::screenRelease();
     term.clearOutput();
     platform::lostLineNotice("/dev/tty\033]0;owned\007S0", "hung up or removed");
