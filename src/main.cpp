@@ -278,8 +278,9 @@ int runWithTarget(ARGS& args, const char* heading) {
 // The name the record gives the line: -l's or QUENDAR_LINE's as given, else the device of
 // the port the settings choose.
 std::string lineName(const ARGS& args) {
+    if (args.lineDevice[0] != '\0') return args.lineDevice;
     COM_PORT_TYPE port{};
-    (void)choosePort(&args, &port, -1);
+    read_rs232_config(args.sel_com_port, args.confFile, &port, -1);
     return port.device;
 }
 

@@ -406,7 +406,7 @@ class NetLink final : public Link {
     platform::LineSettings settings_{115200, 8, 1, platform::Parity::Odd};
     telnet::Session session_;
     std::uint8_t in_[kBufferBytes] = {};   // data bytes received and not yet taken
-    std::uint8_t raw_[kBufferBytes] = {};  // a read of a Telnet stream, before decoding
+    std::uint8_t raw_[kBufferBytes] = {};  // a read not yet decoded, or the last words read
     std::size_t begin_ = 0, end_ = 0;
     std::vector<std::uint8_t> escaped_;
     // Of the data this connection brought: how many bytes, its first two, whether all of it
