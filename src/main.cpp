@@ -15,6 +15,7 @@
 #include "board/progress.h"
 #include "board/query.h"
 #include "board/transfer.h"
+#include "board/xmit.h"
 #include "cmdloop/cmdloop.h"
 #include "cmdloop/recording.h"
 #include "frame/args.h"
@@ -259,6 +260,7 @@ int runWithTarget(ARGS& args, const char* heading) {
         endPartialLine();
         platform::errPrintf("%s", kFailedHandshake);
         platform::errPrintf("\n");  // ended on its own stream: the line is standard error's
+        platform::errPrintf("%s", wakeUpAdvice(&args).c_str());
         Reset_IO(0);
         if (burn) burn->finish(kFailedHandshake);
         return 1;
@@ -273,6 +275,10 @@ int runWithTarget(ARGS& args, const char* heading) {
     // A failed query is not fatal here; the status is zeros unless the target answers, and
     // the map then stays empty.
     BoardState board = readBoardState(args.debug);
+    if (args.NOLOAD != 0 && !board.answered && !boardHeard())
+        (void)sayFailure(
+            "quendar: the board does not answer: it may not be awake (drop -n so quendar wakes "
+            "it)");
     seedMemMap(&args.mem, &board.status);
     if (burning) {
         error = burnAndVerify(args, *burn, board, programWords);

@@ -309,6 +309,7 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
     arg->burnFile[0] = '\0';
     arg->pgmFile[0] = '\0';
     arg->lineDevice[0] = '\0';
+    arg->lineFromEnv = 0;
     arg->sel_bin_file = 0;
     arg->sel_com_port = 0;
     arg->NOLOAD = 0;
@@ -327,8 +328,10 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
     const char* envLine = std::getenv("QUENDAR_LINE");
     const bool portChosen = arg->sel_com_port >= 1 && arg->sel_com_port <= 4;
     if (!arg->usageError && arg->lineDevice[0] == '\0' && !portChosen && envLine != nullptr &&
-        envLine[0] != '\0')
+        envLine[0] != '\0') {
         setName(arg, arg->lineDevice, "QUENDAR_LINE", envLine);
+        arg->lineFromEnv = 1;
+    }
     const char* envRecord = std::getenv("QUENDAR_RECORD");
     if (!arg->usageError && arg->recordFile[0] == '\0' && envRecord != nullptr &&
         envRecord[0] != '\0')

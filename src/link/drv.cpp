@@ -13,7 +13,6 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
-#include "platform/shown_text.h"
 
 std::uint16_t buf232[kRingEntries];
 std::int16_t xmitcnt = 0;
@@ -77,8 +76,7 @@ void lose(int err) {
     xmitcnt = 0;
     if (!loss_reported) {
         loss_reported = true;
-        platform::conNotice("Serial line %s lost: %s", platform::shownText(device_path).c_str(),
-                            reason(err));
+        platform::lostLineNotice(device_path, reason(err));
     }
 }
 

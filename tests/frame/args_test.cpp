@@ -351,23 +351,24 @@ struct LineVariable : EnvVariable {
     explicit LineVariable(const char* value) : EnvVariable("QUENDAR_LINE", value) {}
 };
 
-// The variable names the line where neither -l nor -s does; a configuration file's I/O base
-// gives way to it.
+// The variable names the line where neither -l nor -s does (and says so); a configuration
+// file's I/O base gives way to it.
 TEST(ExtractArgs, QuendarLineNamesTheLineWhereTheCommandLineDoesNot) {
     struct Case {
         const char* variable;
         std::vector<std::string> options;
         std::string device;
         std::int16_t port;
+        std::int16_t fromEnv;
     };
     const Case cases[] = {
-        {"/dev/ttyACM0", {}, "/dev/ttyACM0", 0},
-        {"/dev/ttyACM0", {"-c", "my.cnf"}, "/dev/ttyACM0", 9},
-        {"/dev/ttyACM0", {"-l", "/dev/ttyUSB1"}, "/dev/ttyUSB1", 0},
-        {"/dev/ttyACM0", {"-s2"}, "", 2},
-        {"/dev/ttyACM0", {"-s2", "-c", "my.cnf"}, "/dev/ttyACM0", 9},
-        {"", {}, "", 0},
-        {nullptr, {}, "", 0},
+        {"/dev/ttyACM0", {}, "/dev/ttyACM0", 0, 1},
+        {"/dev/ttyACM0", {"-c", "my.cnf"}, "/dev/ttyACM0", 9, 1},
+        {"/dev/ttyACM0", {"-l", "/dev/ttyUSB1"}, "/dev/ttyUSB1", 0, 0},
+        {"/dev/ttyACM0", {"-s2"}, "", 2, 0},
+        {"/dev/ttyACM0", {"-s2", "-c", "my.cnf"}, "/dev/ttyACM0", 9, 1},
+        {"", {}, "", 0, 0},
+        {nullptr, {}, "", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + " " +
@@ -377,6 +378,7 @@ TEST(ExtractArgs, QuendarLineNamesTheLineWhereTheCommandLineDoesNot) {
         const ARGS a = parse(c.options);
         EXPECT_STREQ(a.lineDevice, c.device.c_str());
         EXPECT_EQ(a.sel_com_port, c.port);
+        EXPECT_EQ(a.lineFromEnv, c.fromEnv);
         EXPECT_EQ(a.usageError, 0);
     }
     LineVariable tooLong(std::string(PATH_MAX, 'd').c_str());
