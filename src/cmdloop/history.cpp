@@ -73,6 +73,15 @@ bool writeAll(int fd, const std::string& text, off_t at = -1) {
     return true;
 }
 
+// True when the file is empty or its last byte ends a line: a line written behind it stands
+// on its own.
+bool endsWithLineEnd(int fd) {
+    struct stat info {};
+    char last = '\n';
+    if (::fstat(fd, &info) != 0 || info.st_size == 0) return true;
+    return ::pread(fd, &last, 1, info.st_size - 1) != 1 || last == '\n';
+}
+
 // Gives the file or folder `fd`, described by `info`, the mode `mode` when others may reach
 // it (`open` of its mode bits); "" when it is private now, else why it cannot be.
 std::string keepPrivate(int fd, const struct stat& info, mode_t open, mode_t mode,
@@ -201,6 +210,7 @@ void History::add(const std::string& line) {
     if (lines_.size() > kHistoryLines) lines_.erase(lines_.begin());
     if (fd_ >= 0) {
         const FileLock lock(fd_);  // never between a cut's read and its rewrite
-        writeAll(fd_, line + "\n");
+        // A last line left without its end (an editor's, a full disk's) would swallow this one.
+        writeAll(fd_, (endsWithLineEnd(fd_) ? "" : "\n") + line + "\n");
     }
 }

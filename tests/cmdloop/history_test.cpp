@@ -136,6 +136,21 @@ TEST(HistoryFile, AFileThatCannotBeMadeKeepsTheLinesForTheRun) {
     EXPECT_EQ(h.lines(), std::vector<std::string>{"DS"});
 }
 
+TEST(HistoryFile, ALineEnteredBehindALastLineWithoutItsEndStandsOnItsOwn) {
+    test::TempDir dir;
+    const std::string path = dir.path("history");
+    test::writeText(path, "RM 1000 4\nDS");
+    {
+        History h;
+        h.open(path);
+        h.add("BU app.ser");
+    }
+    EXPECT_EQ(test::readText(path), "RM 1000 4\nDS\nBU app.ser\n");
+    History next;
+    next.open(path);
+    EXPECT_EQ(next.lines(), (std::vector<std::string>{"RM 1000 4", "DS", "BU app.ser"}));
+}
+
 TEST(HistoryFile, ThePlantedTrimFileLinkOfEarlierRunsIsLeftAlone) {
     test::TempDir dir;
     const std::string path = dir.path("history");
