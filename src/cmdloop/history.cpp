@@ -82,11 +82,11 @@ bool endsWithLineEnd(int fd) {
     return ::pread(fd, &last, 1, info.st_size - 1) != 1 || last == '\n';
 }
 
-// Gives the file or folder `fd`, described by `info`, the mode `mode` when others may reach
-// it (`open` of its mode bits); "" when it is private now, else why it cannot be.
-std::string keepPrivate(int fd, const struct stat& info, mode_t open, mode_t mode,
+// Gives the file or folder `fd`, described by `info`, the mode `mode` when any of the mode bits
+// `reachable` lets others at it; "" when it is private now, else why it cannot be.
+std::string keepPrivate(int fd, const struct stat& info, mode_t reachable, mode_t mode,
                         const char* what) {
-    if ((info.st_mode & open) == 0) return "";
+    if ((info.st_mode & reachable) == 0) return "";
     if (info.st_uid != ::geteuid()) return std::string(what) + " open to others and not yours";
     if (::fchmod(fd, mode) != 0) return std::strerror(errno);
     return "";
