@@ -99,7 +99,7 @@ class NetLink final : public Link {
             if (got == want) return 1;
             const double left = static_cast<double>(waitSec) - (now() - start);
             if (left <= 0.0) return 0;
-            const double nap = receiveNap(lineSeconds(want - got), got > before, left);
+            const double nap = receiveNap(want - got, lineSeconds(1), got > before, left);
             if (!await(nap > 0.0 ? 0 : POLLIN, nap > 0.0 ? nap : left)) return 0;
         }
     }

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-double receiveNap(double missingLineSeconds, bool arrived, double left) {
+double receiveNap(std::size_t missing, double byteSeconds, bool arrived, double left) {
     // Before the first byte nothing says when the answer starts: the receive waits for it.
-    if (!arrived || missingLineSeconds <= 0.0) return 0.0;
-    return std::min(missingLineSeconds, left);
+    if (!arrived || missing < 2) return 0.0;
+    return std::min(static_cast<double>(missing - 1) * byteSeconds, left);
 }
