@@ -49,6 +49,9 @@ void RS232drop();
 float RS232xmtTime(std::int16_t count);
 // Why the device could not be opened, or why it was lost; "" when nothing failed.
 const char* RS232why();
+// The latency timer of the open device in milliseconds, once low latency was asked for; -1
+// when it has none or it is not open.
+int RS232latency();
 // The line settings that baud and the line-control codes stand for (only their low bits
 // count, as fields of one line-control byte).
 platform::LineSettings lineSettings(std::uint32_t baud, std::uint16_t parity, std::uint16_t bits,
