@@ -47,8 +47,8 @@ std::int16_t RS232_rec_bytes(char* rec_ptr, std::int16_t rec_length, float timeo
         const float elapsed = seconds_since(start);
         if (elapsed >= timeout_sec) return 0;
         const double left = timeout_sec - elapsed;
-        const double nap = receiveNap(std::size_t(rec_length - got), RS232xmtTime(1),
-                                      got > before, left);
+        const double nap =
+            receiveNap(std::size_t(rec_length - got), RS232xmtTime(1), got > before, left);
         if (RS232wait(nap > 0.0 ? nap : left, nap == 0.0) == 0) return 0;
     }
 }

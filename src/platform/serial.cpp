@@ -201,7 +201,7 @@ class PosixSerialLine final : public SerialLine {
         int lines = TIOCM_DTR | TIOCM_RTS;
         (void)ioctl(d, TIOCMBIC, &lines);
         if (lowLatencySet_) dropLowLatency(d);  // the next user finds the flag as we did
-        (void)tcsetattr(d, TCSANOW, &found_);  // the line's own settings, as it was found
+        (void)tcsetattr(d, TCSANOW, &found_);   // the line's own settings, as it was found
         // Another process (the simulator, a getty) may hold the device open: a leftover
         // exclusive flag would lock everyone but root out of it.
         (void)ioctl(d, TIOCNXCL);

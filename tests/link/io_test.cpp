@@ -94,8 +94,8 @@ TEST_F(Transfer, AReceiveWakesABoundedNumberOfTimesWhileItsBytesCome) {
         for (std::size_t i = 0; i < c.bytes; ++i) sent += static_cast<char>('a' + i % 26);
         test::CountingClock clock;
         std::thread board([&] {
-            test::sendAtLineSpeed([&](const std::string& piece) { pty.type(piece); }, sent,
-                                  c.piece, std::chrono::milliseconds(c.gapMs));
+            test::sendAtLineSpeed([&](const std::string& piece) { pty.type(piece); }, sent, c.piece,
+                                  std::chrono::milliseconds(c.gapMs));
         });
         std::string got(sent.size(), '\0');
         EXPECT_EQ(GetData(got.data(), std::int16_t(got.size()), 3.0f), 1);

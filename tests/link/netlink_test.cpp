@@ -217,9 +217,8 @@ TEST_P(BothKinds, ReceiveGathersABlockThatComesInPiecesAnd0xFFPassesBothWays) {
 TEST_P(BothKinds, AReceiveWakesABoundedNumberOfTimesWhileItsBytesCome) {
     const Bytes answer(513, 'a');
     test::CountingClock clock;
-    std::thread board([&] {
-        test::sendAtLineSpeed([&](const Bytes& piece) { server.say(piece); }, answer, 8);
-    });
+    std::thread board(
+        [&] { test::sendAtLineSpeed([&](const Bytes& piece) { server.say(piece); }, answer, 8); });
     char buf[513] = {};
     EXPECT_EQ(link().receive(buf, 513, 3.0f), 1);
     board.join();

@@ -85,8 +85,8 @@ TEST(LatencyTimer, IsReadFromTheTtysDeviceInSysfs) {
         int ms;
     };
     const Case cases[] = {
-        {"ttyUSB0", "16\n", 16}, {"ttyUSB1", "1\n", 1},    {"ttyUSB2", "255", 255},
-        {"ttyUSB3", "", -1},     {"ttyUSB4", "16ms\n", -1}, {"ttyUSB5", "-1\n", -1},
+        {"ttyUSB0", "16\n", 16},    {"ttyUSB1", "1\n", 1},     {"ttyUSB2", "255", 255},
+        {"ttyUSB3", "", -1},        {"ttyUSB4", "16ms\n", -1}, {"ttyUSB5", "-1\n", -1},
         {"ttyUSB6", "99999\n", -1}, {"ttyS0", nullptr, -1},
     };
     for (const Case& c : cases) {
