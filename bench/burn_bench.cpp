@@ -3,8 +3,8 @@
 //       11 bits a byte and 115200 bit/s, plus the board's write time per packet)
 //   (b) quendar's CPU seconds over the elapsed seconds of that burn
 //   (c) unpaced: quendar's packets per second over those of a minimal loop that writes the
-//       same packets and reads one byte over the same pseudo-terminal: the median of nine
-//       rounds of the two side by side, each burning again and again for a quarter second
+//       same packets and reads one byte over the same pseudo-terminal, over 32 burns of each
+//       taken in turns
 //   (d) peak memory (max RSS) of the quendar program for a 1K-word and a 1M-word image, as
 //       the forked child's own
 //
@@ -35,7 +35,7 @@ using bench::cpuSeconds;
 using bench::now;
 
 constexpr const char* kProgram = "bench_burn";
-constexpr int kUnpacedRounds = 9;
+constexpr int kUnpacedRounds = 32;
 
 [[noreturn]] void fail(const std::string& why) {
     bench::fail(kProgram, why);
@@ -107,29 +107,6 @@ long peakKilobytes(const std::string& line, const std::string& image) {
     return use.maxRssKb;
 }
 
-// Packets a second of `run`, which sends `packets` packets: it runs again and again until
-// kWindowSeconds have passed (a single unpaced burn of 512 packets lasts about 55 ms).
-constexpr double kWindowSeconds = 0.25;
-template <typename Run>
-double packetsPerSecond(std::size_t packets, Run run) {
-    const double t0 = now();
-    std::size_t sent = 0;
-    double elapsed = 0;
-    do {
-        run();
-        sent += packets;
-        elapsed = now() - t0;
-    } while (elapsed < kWindowSeconds);
-    return double(sent) / elapsed;
-}
-
-// The median of `v`.
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,37 +145,32 @@ int main(int argc, char** argv) {
         // enough for the 1M-word image of (d).
         Sim sim(dir + "/free",
                 {"--status", "totalBytes=0x1000000", "--status", "promAvail=0x3FFC00"});
-        // Side by side in short windows, which goes first changing every round: the ratio of
-        // each pair holds while the machine's load changes, and their median is the figure.
+        // One burn of each in turn, which goes first changing every round, the times of each
+        // side added up: both see the machine's load alike, and the sum of many rounds holds
+        // where a single unpaced burn (512 packets, about 55 ms) does not.
         const std::size_t packets = burnPacketCount(program.size());
-        std::vector<double> oursRates, theirsRates, ratios;
-        const auto quendarRate = [&] {
+        double ourSeconds = 0, theirSeconds = 0;
+        const auto ourBurn = [&] {
             connect(sim, dir);
-            const double rate = packetsPerSecond(packets, [&] { timedBurn(image); });
+            ourSeconds += timedBurn(image).elapsed;
             Reset_IO(0);
-            return rate;
         };
-        const auto loopRate = [&] {
-            return packetsPerSecond(packets, [&] { minimalLoopSeconds(sim.proc.path, program); });
-        };
+        const auto theirBurn = [&] { theirSeconds += minimalLoopSeconds(sim.proc.path, program); };
         for (int round = 0; round < kUnpacedRounds; ++round) {
-            double ourRate = 0, theirRate = 0;
             if (round % 2 == 0) {
-                ourRate = quendarRate();
-                theirRate = loopRate();
+                ourBurn();
+                theirBurn();
             } else {
-                theirRate = loopRate();
-                ourRate = quendarRate();
+                theirBurn();
+                ourBurn();
             }
-            oursRates.push_back(ourRate);
-            theirsRates.push_back(theirRate);
-            ratios.push_back(ourRate / theirRate);
         }
-        const double ours = median(oursRates), theirs = median(theirsRates);
+        const double ours = double(packets) * kUnpacedRounds / ourSeconds;
+        const double theirs = double(packets) * kUnpacedRounds / theirSeconds;
         std::printf(
-            "(c) unpaced, median of %d rounds: quendar %.0f packets/s / minimal loop %.0f "
-            "packets/s = %.3f   (target >= 0.9)\n",
-            kUnpacedRounds, ours, theirs, median(ratios));
+            "(c) unpaced, %d burns a side: quendar %.0f packets/s / minimal loop %.0f packets/s "
+            "= %.3f   (target >= 0.9)\n",
+            kUnpacedRounds, ours, theirs, ours / theirs);
 
         const std::string small = dir + "/small.bin", large = dir + "/large.bin";
         bench::writeBurnImage(kProgram, small, 1024);
