@@ -102,6 +102,7 @@ class NetLink final : public Link {
                 fill();
                 got += take(out + got, want - got);
             }
+            if (spoiledByte()) return kRcvLineError;
             if (got == want) return 1;
             const double left = static_cast<double>(waitSec) - (now() - start);
             if (left <= 0.0) return 0;
@@ -219,6 +220,9 @@ class NetLink final : public Link {
         }
         if (session_.comPort() == telnet::Session::ComPort::Refused)
             return failed("the server refuses the Com Port Control option (RFC 2217)");
+        // Asked for, not waited for: a server that cannot tell of spoiled bytes still serves.
+        const std::vector<std::uint8_t> watch = session_.watchLineState();
+        if (!writeAll(watch.data(), watch.size(), deadline)) return false;
         return setLine(deadline);
     }
 
@@ -231,6 +235,7 @@ class NetLink final : public Link {
                 return stillUp() && failed("the server does not answer the line settings");
         }
         begin_ = end_ = 0;
+        (void)session_.takeSpoiled();  // nor is a byte spoiled while the line was being set
         return session_.lineTaken() || failed("the server does not offer these line settings");
     }
 
@@ -342,6 +347,13 @@ class NetLink final : public Link {
         }
         if (!words.empty() && words.back() == ' ') words.pop_back();
         return platform::shownText(words);
+    }
+
+    // True once when the server told of a byte its line spoiled. Its notice comes between the
+    // data bytes but names none of them: the receive that decodes it fails at once, whatever
+    // it has taken, so a notice that waits unread between two receives fails the later one.
+    bool spoiledByte() {
+        return telnet_ && session_.takeSpoiled();
     }
 
     // Copies up to n buffered bytes to out; how many.

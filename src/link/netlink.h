@@ -1,6 +1,7 @@
 // The lines to a serial server over TCP: socket://HOST:PORT carries the bytes as they are (the
 // server holds the line's settings), rfc2217://HOST:PORT speaks Telnet with the Com Port
-// Control option and sets the server's line to the port's settings itself.
+// Control option, sets the server's line to the port's settings itself and asks the server to
+// tell of the bytes its line spoiled, which fail a receive as a local line's marked byte does.
 #pragma once
 
 #include <string>

@@ -4,6 +4,9 @@
 namespace telnet {
 namespace {
 
+// The line states of a spoiled byte: the ones the server is asked to tell of.
+constexpr std::uint8_t kSpoiledStates = kOverrunError | kParityError | kFramingError;
+
 // The options either side may do on this line; every other one is declined.
 bool wanted(std::uint8_t option, bool ours) {
     return option == kBinary || option == kSuppressGoAhead || (ours && option == kComPort);
@@ -143,6 +146,16 @@ bool Session::lineTaken() const {
     return lineAnswered() && answered_ == asked_;
 }
 
+std::vector<std::uint8_t> Session::watchLineState() const {
+    return {kIac, kSb, kComPort, kSetLineStateMask, kSpoiledStates, kIac, kSe};
+}
+
+bool Session::takeSpoiled() {
+    const bool was = spoiled_;
+    spoiled_ = false;
+    return was;
+}
+
 // Agrees to what this line does and declines the rest, answering only a change, so that two
 // sides never echo each other's answers for ever.
 void Session::negotiate(std::uint8_t verb, std::uint8_t option) {
@@ -164,6 +177,11 @@ void Session::negotiate(std::uint8_t verb, std::uint8_t option) {
 
 void Session::subnegotiation() {
     if (subLength_ < 2 || sub_[0] != kComPort) return;
+    if (sub_[1] == kServerReply + kNotifyLineState) {
+        // Only the error bits count: a server may tell of other states it was not asked for.
+        if (subLength_ >= 3 && (sub_[2] & kSpoiledStates) != 0) spoiled_ = true;
+        return;
+    }
     const std::uint8_t command = static_cast<std::uint8_t>(sub_[1] - kServerReply);
     if (sub_[1] < kServerReply || command < kSetBaudRate || command > kSetStopSize) return;
     std::uint32_t v = 0;

@@ -1,5 +1,6 @@
 // The Telnet side of an rfc2217:// line: the data bytes taken out of the server's stream, the
-// option negotiation answered, and the Com Port Control requests that set the server's line.
+// option negotiation answered, the Com Port Control requests that set the server's line, and
+// the server's notices of bytes its line spoiled.
 #pragma once
 
 #include <array>
@@ -27,6 +28,13 @@ inline constexpr std::uint8_t kSetDataSize = 2;
 inline constexpr std::uint8_t kSetParity = 3;
 inline constexpr std::uint8_t kSetStopSize = 4;
 inline constexpr std::uint8_t kServerReply = 100;
+// Line-state notifications: the mask of the states the server is to tell of, and its notice.
+inline constexpr std::uint8_t kSetLineStateMask = 10;
+inline constexpr std::uint8_t kNotifyLineState = 6;
+// The line-state bits of a byte the server's line spoiled.
+inline constexpr std::uint8_t kOverrunError = 0x02;
+inline constexpr std::uint8_t kParityError = 0x04;
+inline constexpr std::uint8_t kFramingError = 0x08;
 
 // Appends `n` data bytes to `out` as they travel in a Telnet stream: 0xFF doubled.
 void escape(const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& out);
@@ -52,6 +60,11 @@ class Session {
     bool lineAnswered() const;
     // True when every answer is the value asked for.
     bool lineTaken() const;
+    // The request that asks the server to tell of every byte its line spoiled (a parity,
+    // framing or overrun error), which takeSpoiled() then reports.
+    std::vector<std::uint8_t> watchLineState() const;
+    // True when the server told of a spoiled byte since the last call (or start()); taken away.
+    bool takeSpoiled();
 
   private:
     enum class State { No, Asked, Yes };
@@ -74,6 +87,7 @@ class Session {
     std::array<std::uint32_t, 5> asked_{};
     std::array<std::uint32_t, 5> answered_{};
     std::array<bool, 5> hasAnswer_{};
+    bool spoiled_ = false;  // a line-state notice of a spoiled byte not yet taken
 };
 
 }  // namespace telnet

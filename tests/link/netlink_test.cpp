@@ -131,6 +131,14 @@ bool openPlayed(Link& link, Server& server, const std::string& url, bool telnet)
     return opened;
 }
 
+// The server's notice that its line spoiled a byte (RFC 2217 NOTIFY-LINESTATE), with the line
+// state `state`.
+Bytes lineStateNotice(unsigned char state) {
+    using namespace telnet;
+    const unsigned char n[] = {kIac, kSb, kComPort, 106, state, kIac, kSe};
+    return Bytes(reinterpret_cast<const char*>(n), sizeof n);
+}
+
 TEST(NetAddressName, TakesHostAndPortApart) {
     struct Case {
         const char* name;
@@ -329,6 +337,128 @@ TEST(NetLineOpen, ASocketLineToATelnetPortNamesRfc2217) {
         again.join();
     }
     EXPECT_EQ(term.err(), named);
+    link.close();
+}
+
+// An rfc2217:// line to a server the test plays, open.
+class LineState : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.ok());
+        ASSERT_TRUE(openPlayed(link(), server, url, true)) << link().why();
+    }
+    void TearDown() override { link().close(); }
+    Link& link() { return netLink(url.c_str()); }
+
+    test::FakeTerminal term;
+    Server server;
+    std::string url = server.url("rfc2217");
+};
+
+// The server is asked to tell of parity, framing and overrun errors before the line is set, so
+// that the line runs watched from its first exchange.
+TEST(NetLineOpen, ATelnetLineAsksToBeToldOfSpoiledBytesBeforeItIsSet) {
+    Server server;
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.url("rfc2217");
+    Link& link = netLink(url.c_str());
+    Bytes asked;
+    std::thread client([&] { EXPECT_TRUE(link.open(portFor(url))) << link.why(); });
+    ASSERT_TRUE(server.accept());
+    (void)server.heard(0.1);  // the request for the option
+    server.say(kAgree);
+    asked = server.heard(0.1);
+    server.say(settingsTaken());
+    client.join();
+    using namespace telnet;
+    const unsigned char mask[] = {kIac, kSb, kComPort, 10, 0x0E, kIac, kSe};
+    const std::vector<std::uint8_t> settings =
+        Session{}.setLine({115200, 8, 1, platform::Parity::Odd});
+    EXPECT_EQ(asked, Bytes(reinterpret_cast<const char*>(mask), sizeof mask) +
+                         Bytes(settings.begin(), settings.end()));
+    link.close();
+}
+
+// A notice that comes in the middle of an answer fails the receive at once, not at its time-out,
+// and the bytes before it stay; the line goes on with the next bytes.
+TEST_F(LineState, ANoticeInTheMiddleOfAnAnswerFailsTheReceiveAtOnce) {
+    const Bytes half(48, 'a');
+    std::thread board([&] {
+        server.say(half);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server.say(lineStateNotice(telnet::kParityError));  // the rest of the answer never comes
+    });
+    char buf[96] = {};
+    EXPECT_EQ(link().receive(buf, 96, 3.0f), -1);
+    board.join();
+    EXPECT_EQ(Bytes(buf, half.size()), half);
+
+    server.say("next");
+    EXPECT_EQ(link().receive(buf, 4, 1.0f), 1);
+    EXPECT_EQ(Bytes(buf, 4), "next");
+}
+
+// Where the notice stands in the stream: the receive that reads it fails, whether it came with
+// the bytes that receive wants or waited unread before them; a notice of no error fails none.
+TEST_F(LineState, TheReceiveThatReadsANoticeOfAnErrorFails) {
+    struct Case {
+        const char* what;
+        Bytes stream;
+        std::int16_t first, second;  // two receives of 2 bytes each
+    };
+    const Case cases[] = {
+        {"a framing error waiting before the answer",
+         lineStateNotice(telnet::kFramingError) + "\x06ok", -1, 0},
+        {"an overrun right behind the acknowledge",
+         "\x06" + lineStateNotice(telnet::kOverrunError) + "ok", -1, 0},
+        {"a notice of no error", lineStateNotice(0x60) + "\x06ok", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.say(c.stream);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // all of it has come
+        char buf[2];
+        EXPECT_EQ(link().receive(buf, 2, 1.0f), c.first);
+        EXPECT_EQ(link().receive(buf, 2, 0.0f), c.second);
+        EXPECT_EQ(link().receive(buf, 1, 0.0f), 0);
+    }
+}
+
+// The notices of the set-up (a line changing its settings may spoil a byte) are not the board's.
+TEST(NetLineOpen, ANoticeWhileTheLineIsSetIsNoAnswers) {
+    test::FakeTerminal term;
+    Server server;
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.url("rfc2217");
+    Link& link = netLink(url.c_str());
+    std::thread client([&] { EXPECT_TRUE(link.open(portFor(url))) << link.why(); });
+    ASSERT_TRUE(server.accept());
+    (void)server.heard(0.1);
+    server.say(kAgree);
+    (void)server.heard(0.1);
+    server.say(lineStateNotice(telnet::kParityError) + settingsTaken());
+    client.join();
+    server.say("\x06");
+    char ack = 0;
+    EXPECT_EQ(link.receive(&ack, 1, 1.0f), 1);
+    EXPECT_EQ(ack, '\x06');
+    link.close();
+}
+
+// A raw line cannot tell: the same bytes are data there, as the server sent them (behind the
+// board's first byte, since a connection that opens with Telnet is no socket:// line).
+TEST(NetLineOpen, ASocketLineTakesANoticesBytesAsData) {
+    test::FakeTerminal term;
+    Server server;
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.url("socket");
+    Link& link = netLink(url.c_str());
+    ASSERT_TRUE(openPlayed(link, server, url, false));
+    const Bytes stream = "\x06" + lineStateNotice(telnet::kParityError);
+    server.say(stream);
+    char buf[8] = {};
+    EXPECT_EQ(link.receive(buf, 8, 1.0f), 1);
+    EXPECT_EQ(Bytes(buf, 8), stream);
     link.close();
 }
 

@@ -163,6 +163,62 @@ TEST(TelnetLineSettings, AnswersKeepTheirValuesWhateverTheyHold) {
     }
 }
 
+TEST(TelnetLineState, AsksToBeToldOfParityFramingAndOverrunErrors) {
+    Session s;
+    (void)s.start();
+    EXPECT_EQ(s.watchLineState(), (Bytes{kIac, kSb, kComPort, 10, 0x0E, kIac, kSe}));
+}
+
+// The server's line-state notices: one with an error bit tells of a spoiled byte, once, and
+// takes nothing from the data around it; other states and other answers tell of none.
+TEST(TelnetLineState, ANoticeOfAnErrorTellsOfASpoiledByteOnce) {
+    struct Case {
+        const char* what;
+        Bytes notice;
+        bool spoiled;
+    };
+    const Case cases[] = {
+        {"a parity error", {kIac, kSb, kComPort, 106, 0x04, kIac, kSe}, true},
+        {"a framing error", {kIac, kSb, kComPort, 106, 0x08, kIac, kSe}, true},
+        {"an overrun", {kIac, kSb, kComPort, 106, 0x02, kIac, kSe}, true},
+        {"an error among states not asked for", {kIac, kSb, kComPort, 106, 0x65, kIac, kSe}, true},
+        {"every state, 0xFF doubled", {kIac, kSb, kComPort, 106, kIac, kIac, kIac, kSe}, true},
+        {"data ready and the transmitter empty",
+         {kIac, kSb, kComPort, 106, 0x61, kIac, kSe},
+         false},
+        {"a break", {kIac, kSb, kComPort, 106, 0x10, kIac, kSe}, false},
+        {"a notice with no state", {kIac, kSb, kComPort, 106, kIac, kSe}, false},
+        {"the answer to the mask", {kIac, kSb, kComPort, 110, 0x0E, kIac, kSe}, false},
+        {"the client's code, which no server sends",
+         {kIac, kSb, kComPort, 6, 0x04, kIac, kSe},
+         false},
+        {"a notice of the modem lines", {kIac, kSb, kComPort, 107, 0x0E, kIac, kSe}, false},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", pieces of " << step);
+            Session s;
+            (void)s.start();
+            Bytes in = {0x06, 0x41};
+            in.insert(in.end(), c.notice.begin(), c.notice.end());
+            in.push_back(0x42);
+            EXPECT_EQ(decodeInPieces(s, in, step), (Bytes{0x06, 0x41, 0x42}));
+            EXPECT_EQ(s.takeSpoiled(), c.spoiled);
+            EXPECT_FALSE(s.takeSpoiled());  // taken once
+        }
+    }
+}
+
+// A notice from an earlier connection is not the new one's.
+TEST(TelnetLineState, StartingAfreshForgetsANoticeNotTaken) {
+    Session s;
+    (void)s.start();
+    const Bytes notice = {kIac, kSb, kComPort, 106, 0x04, kIac, kSe};
+    (void)decodeInPieces(s, notice, 64);
+    (void)s.start();
+    EXPECT_FALSE(s.takeSpoiled());
+}
+
 TEST(TelnetLineSettings, ParityAndStopBitsByTheirCodes) {
     struct Case {
         platform::Parity parity;
