@@ -69,7 +69,7 @@ std::int16_t FakeLink::receive(void* buf, std::int16_t nBytes, float waitSec) {
 }
 
 std::string FakeLink::setModemLine(ModemLine which, bool on) {
-    modem.push_back({which, on, platform::clock().now()});
+    modem.push_back({which, on, platform::clock().now(), sent.size()});
     return "";
 }
 

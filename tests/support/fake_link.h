@@ -69,11 +69,13 @@ class FakeLink : public Link {
     int resets = 0;            // Reset_IO calls
     int opens = 0;             // openings (Init_IO, the handshake)
     COM_PORT_TYPE port{};      // the settings of the last opening
-    // Every modem line change and break asked for, in order, with the time it came.
+    // Every modem line change and break asked for, in order, with the installed clock's time
+    // and the count of packets sent before it.
     struct ModemChange {
         ModemLine line;
         bool on;
         double at;
+        std::size_t afterPackets;
     };
     std::vector<ModemChange> modem;
 
