@@ -245,15 +245,16 @@ said_by() {
 
 # shellcheck disable=SC2317
 # NUMBER LINE RESET-OPTION RESET-VALUE: one burn and its verdict (RESET-OPTION "none" when the
-# line carries no reset of its own). Its status stays in the work directory for the count,
-# its quendar's pid there while it runs, for Ctrl-C to reach.
+# line carries no reset of its own). Its status stays in the work directory for the count, its
+# quendar's pid there while it runs, for Ctrl-C (or SIGTERM, SIGHUP) to reach.
 burn_one() {
-  local number=$1 line=$2 reset_option=$3 reset_value=$4 status result said meaning pid
+  local number=$1 line=$2 reset_option=$3 reset_value=$4 status result said meaning pid signal what
   local stopped=$BURN_MANY_WORK/interrupted
   # One write a verdict, so that the lines of burns ending together never mix.
   if [ -e "$stopped" ]; then
+    read -r signal what <"$stopped"
     echo interrupted >"$BURN_MANY_WORK/$number.status"
-    printf '%s\t%s\t%s\t%s\n' "$line" failed "not begun" "Ctrl-C came before its burn"
+    printf '%s\t%s\t%s\t%s\n' "$line" failed "not begun" "$what came before its burn"
     return 0
   fi
   local -a options
@@ -269,8 +270,8 @@ burn_one() {
     -p "$BURN_MANY_IMAGE" </dev/null >"$out" 2>"$err" &
   pid=$!
   echo "$pid" >"$BURN_MANY_WORK/$number.pid"
-  # A Ctrl-C that came while the burn began may have missed its pid.
-  [ -e "$stopped" ] && kill -INT "$pid" 2>/dev/null
+  # A signal that came while the burn began may have missed its pid.
+  [ -e "$stopped" ] && read -r signal what <"$stopped" && kill -"$signal" "$pid" 2>/dev/null
   wait "$pid"
   status=$?
   rm -f "$BURN_MANY_WORK/$number.pid"
@@ -279,7 +280,10 @@ burn_one() {
   meaning=$(meaning_of "$status" "$said")
   result=failed
   [ "$status" -eq 0 ] && result=ok
-  [ "$status" -ne 0 ] && [ -e "$stopped" ] && meaning="stopped by Ctrl-C"
+  if [ "$status" -ne 0 ] && [ -e "$stopped" ]; then
+    read -r signal what <"$stopped"
+    meaning="stopped by $what"
+  fi
   printf '%s\t%s\t%s\t%s\n' "$line" "$result" "status $status ($meaning)" "$said"
   return 0
 }
@@ -289,15 +293,19 @@ export BURN_MANY_QUENDAR=$quendar BURN_MANY_IMAGE=$image BURN_MANY_WORK=$work BU
 
 # Ctrl-C (a SIGINT to the runner) stops every burn: each running quendar gets it and says
 # after which packet it stopped, no further burn begins, and the verdicts follow. The workers
-# ignore it themselves, so that each lives to give its verdict.
+# ignore it themselves, so that each lives to give its verdict. SIGTERM and SIGHUP to the
+# runner reach every quendar the same way, so that none is left burning on its own.
+# interrupt SIGNAL WHAT: the signal to pass on and how the verdicts name it.
 interrupt() {
-  : >"$work/interrupted"
+  echo "$1 $2" >"$work/interrupted"
   local pidfile pid
   for pidfile in "$work"/*.pid; do
-    [ -e "$pidfile" ] && read -r pid <"$pidfile" && kill -INT "$pid" 2>/dev/null
+    [ -e "$pidfile" ] && read -r pid <"$pidfile" && kill -"$1" "$pid" 2>/dev/null
   done
 }
-trap interrupt INT
+trap 'interrupt INT Ctrl-C' INT
+trap 'interrupt TERM SIGTERM' TERM
+trap 'interrupt HUP SIGHUP' HUP
 (
   trap '' INT
   # shellcheck disable=SC2016 # the worker's shell expands $1 and $2
@@ -325,7 +333,8 @@ for i in "${!names[@]}"; do
   fi
 done
 if [ -e "$work/interrupted" ]; then
-  echo "$program: interrupted by Ctrl-C; $failed of ${#names[@]} boards failed" >&2
+  read -r signal what <"$work/interrupted"
+  echo "$program: interrupted by $what; $failed of ${#names[@]} boards failed" >&2
 elif [ $failed -gt 0 ]; then
   echo "$program: $failed of ${#names[@]} boards failed" >&2
 fi
