@@ -15,6 +15,7 @@
 #include "link/hshak.h"
 #include "link/link.h"
 #include "link/netlink.h"
+#include "link/reset.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/serial.h"
@@ -124,8 +125,14 @@ std::int16_t Init_IO(ARGS* a) {
     }
     tellLatency(com.device, a->debug);
     if (a->NOLOAD == 0) {
-        if (a->QUIET == 0) platform::conPrintf("\nReset target system now ...");
+        const bool resetting = resetAsked(a);
+        if (a->QUIET == 0)
+            platform::conPrintf(
+                "%s", resetting ? resetNotice(a).c_str() : "\nReset target system now ...");
         platform::conFlush();
+        // quendar resets the board itself, just before the wake-up pattern starts.
+        const std::string failed = resetting ? resetBoard(a, com.device) : "";
+        if (!failed.empty()) fatalEnd(1, failed.c_str());
         std::int16_t acked = Send_startup_bytes(&com, a->debug);
         if (a->QUIET == 0) platform::conPrintf("\n");
         return acked;

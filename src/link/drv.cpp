@@ -246,6 +246,14 @@ std::int16_t RS232wait(float seconds, bool forInput) {
     return state == LineState::Open ? 1 : 0;
 }
 
+const char* RS232modem(platform::ModemLine which, bool on) {
+    if (state != LineState::Open) return "the line is not open";
+    const int err = line().setModemLine(which, on);
+    if (err == ENOTTY || err == EINVAL)
+        return "the line has no modem lines (a pseudo-terminal has none)";
+    return err == 0 ? "" : reason(err);
+}
+
 void RS232drop() {
     line().dropOutput();
     xmitcnt = 0;

@@ -32,6 +32,8 @@ constexpr char kSocketScheme[] = "socket://";
 constexpr char kTelnetScheme[] = "rfc2217://";
 // A server that does not answer is given as long as the board's wake-up is.
 constexpr double kOpenWait = 10.0;
+// A server answers a modem line's change at once; one that takes longer has not done it.
+constexpr double kControlWait = 2.0;
 constexpr std::size_t kBufferBytes = 4096;
 // The most of a server's words that a notice quotes.
 constexpr std::size_t kWordsChars = 120;
@@ -126,6 +128,28 @@ class NetLink final : public Link {
         escaped_.clear();
         telnet::escape(bytes, static_cast<std::size_t>(nBytes), escaped_);
         (void)writeAll(escaped_.data(), escaped_.size(), deadline);
+    }
+
+    // On a Telnet line, SET-CONTROL and the server's answer; a raw line has no modem lines.
+    std::string setModemLine(ModemLine which, bool on) override {
+        if (!telnet_)
+            return "socket:// carries no modem lines: reset the board with --reset-command, or "
+                   "reach the serial server by rfc2217://";
+        if (state_ != LineState::Open) return "the line is not open";
+        const std::uint8_t value = controlValue(which, on);
+        const std::vector<std::uint8_t> ask = session_.setControl(value);
+        const double deadline = now() + kControlWait;
+        if (!writeAll(ask.data(), ask.size(), deadline))
+            return stillUp() ? "the server does not take the request" : why_;
+        while (!session_.controlAnswered()) {
+            if (!awaitSetUp(deadline))
+                return stillUp() ? "the server does not answer the request (RFC 2217 SET-CONTROL)"
+                                 : why_;
+        }
+        if (session_.controlAnswer() != value)
+            return "the server answered SET-CONTROL " + std::to_string(value) + " with " +
+                   std::to_string(session_.controlAnswer());
+        return "";
     }
 
     void close() override {
@@ -224,6 +248,19 @@ class NetLink final : public Link {
         const std::vector<std::uint8_t> watch = session_.watchLineState();
         if (!writeAll(watch.data(), watch.size(), deadline)) return false;
         return setLine(deadline);
+    }
+
+    // The SET-CONTROL value that sets `which` on or off.
+    static std::uint8_t controlValue(ModemLine which, bool on) {
+        switch (which) {
+            case ModemLine::Dtr:
+                return on ? telnet::kDtrOn : telnet::kDtrOff;
+            case ModemLine::Rts:
+                return on ? telnet::kRtsOn : telnet::kRtsOff;
+            case ModemLine::Break:
+                break;
+        }
+        return on ? telnet::kBreakOn : telnet::kBreakOff;
     }
 
     // Sets the server's line to settings_ and waits for its answers.

@@ -35,6 +35,14 @@ inline constexpr std::uint8_t kNotifyLineState = 6;
 inline constexpr std::uint8_t kOverrunError = 0x02;
 inline constexpr std::uint8_t kParityError = 0x04;
 inline constexpr std::uint8_t kFramingError = 0x08;
+// SET-CONTROL, and the values of it that drive the modem lines and the break.
+inline constexpr std::uint8_t kSetControl = 5;
+inline constexpr std::uint8_t kBreakOn = 5;
+inline constexpr std::uint8_t kBreakOff = 6;
+inline constexpr std::uint8_t kDtrOn = 8;
+inline constexpr std::uint8_t kDtrOff = 9;
+inline constexpr std::uint8_t kRtsOn = 11;
+inline constexpr std::uint8_t kRtsOff = 12;
 
 // Appends `n` data bytes to `out` as they travel in a Telnet stream: 0xFF doubled.
 void escape(const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& out);
@@ -65,6 +73,12 @@ class Session {
     std::vector<std::uint8_t> watchLineState() const;
     // True when the server told of a spoiled byte since the last call (or start()); taken away.
     bool takeSpoiled();
+    // The SET-CONTROL request with `value`; from now on controlAnswered() waits for its answer.
+    std::vector<std::uint8_t> setControl(std::uint8_t value);
+    // True once the server has answered the last setControl().
+    bool controlAnswered() const;
+    // The value the server answered the last setControl() with (meaningful once answered).
+    std::uint8_t controlAnswer() const;
 
   private:
     enum class State { No, Asked, Yes };
@@ -88,6 +102,8 @@ class Session {
     std::array<std::uint32_t, 5> answered_{};
     std::array<bool, 5> hasAnswer_{};
     bool spoiled_ = false;  // a line-state notice of a spoiled byte not yet taken
+    bool controlAnswered_ = false;
+    std::uint8_t controlAnswer_ = 0;
 };
 
 }  // namespace telnet

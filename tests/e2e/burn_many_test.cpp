@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/packet.h"
 #include "e2e_support.h"
 #include "support/images.h"
 
@@ -208,6 +210,15 @@ TEST_F(BurnMany, RefusesWhatItCannotUseBeforeAnyBoardIsWoken) {
              ": ends after section 3, but a program image has five sections, the fifth the "
              "program\nburn-many.sh: " +
              short_image + " cannot be burned; no board was touched\n"},
+        {"a line's own reset that quendar refuses",
+         line + "\t--reset dtr,bogus\n",
+         {boards, image},
+         boards + ":1: quendar: --reset 'dtr,bogus': 'bogus' is no step"},
+        {"something else after the tab",
+         line + "\t-q\n",
+         {boards, image},
+         boards + ":1: after the tab a line takes --reset SEQUENCE or --reset-command COMMAND, "
+                  "not '-q'\n"},
         {"an option quendar refuses",
          line + "\n",
          {boards, image, "--verbose"},
@@ -222,6 +233,45 @@ TEST_F(BurnMany, RefusesWhatItCannotUseBeforeAnyBoardIsWoken) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
     EXPECT_EQ(sim.trace(), "");
+}
+
+// A line's own reset replaces the runner's for its board, the runner's reaches the others, and
+// --after boot follows each burn; a board whose line cannot do its reset is told by that kind.
+TEST_F(BurnMany, ALinesOwnResetReplacesTheRunnersAndAfterBootPassesThrough) {
+    e2e::Sim& own = board("own");
+    e2e::Sim& shared = board("shared one");
+    board("pty");
+    const std::string image = dir.path("prog.ser");
+    test::writeImage(image, test::burnImage(kProgramWords), true);
+    const std::string resets = dir.path("resets.txt");
+    const std::string ownLine = dir.path("own"), sharedLine = dir.path("shared one"),
+                      ptyLine = dir.path("pty");
+    list(ownLine + "\t--reset-command  echo own \"$QUENDAR_LINE\" >> '" + resets + "'  \n" +
+         sharedLine + "\n" + ptyLine + " \t --reset -dtr,wait:10\n");
+
+    const e2e::Run r =
+        run({dir.path("boards.txt"), image, "--reset-command",
+             "echo runner \"$QUENDAR_LINE\" >> '" + resets + "'", "--after", "boot"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    int lines = 0;
+    std::map<std::string, Verdict> v = verdictsOf(r.out, lines);
+    EXPECT_EQ(lines, 3) << r.out;
+    EXPECT_EQ(v[ownLine].result, "ok") << r.out;
+    EXPECT_EQ(v[ownLine].said, "Target system booted");
+    EXPECT_EQ(v[sharedLine].result, "ok") << r.out;
+    EXPECT_EQ(v[ptyLine].status, "status 1 (the board could not be reset)") << r.out;
+    EXPECT_EQ(v[ptyLine].said, "quendar: reset step '-dtr' failed on " + ptyLine +
+                                   ": the line has no modem lines (a pseudo-terminal has none)");
+    std::vector<std::string> ran;
+    std::ifstream in(resets);
+    for (std::string line; std::getline(in, line);) ran.push_back(line);
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, (std::vector<std::string>{"own " + ownLine, "runner " + sharedLine}));
+    for (e2e::Sim* sim : {&own, &shared}) {
+        const std::vector<e2e::Received> got = sim->received();
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().command, BOOT_DEFAULT) << sim->trace();
+    }
 }
 
 // Boards that wait for their reset: -j 2 wakes two of the three at once, and a signal to the

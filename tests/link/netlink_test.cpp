@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -607,6 +608,86 @@ TEST(NetLineOpen, ATelnetServerThatNeverAnswersIsGivenUpAfterTenSeconds) {
     Link& link = netLink(server.url("rfc2217").c_str());
     EXPECT_STREQ(link.why(), "the server does not answer for the Com Port Control option");
     EXPECT_NEAR(clock.waited(), 10.0, 0.05);
+    link.close();
+}
+
+// A SET-CONTROL subnegotiation with `value`: the request (command 5) or the server's answer
+// to it (105).
+Bytes setControl(unsigned char command, unsigned char value) {
+    using namespace telnet;
+    const unsigned char b[] = {kIac, kSb, kComPort, command, value, kIac, kSe};
+    return Bytes(reinterpret_cast<const char*>(b), sizeof b);
+}
+
+// rfc2217://: each modem line change and the break go out as SET-CONTROL, and the step is done
+// only once the server has answered it.
+TEST(NetLineModem, Rfc2217SendsSetControlAndAwaitsTheServersAnswer) {
+    test::FakeTerminal term;
+    Server server;
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.url("rfc2217");
+    Link& link = netLink(url.c_str());
+    ASSERT_TRUE(openPlayed(link, server, url, true));
+    struct Case {
+        ModemLine line;
+        bool on;
+        unsigned char value;
+    };
+    const Case cases[] = {
+        {ModemLine::Dtr, true, 8},   {ModemLine::Dtr, false, 9},  {ModemLine::Rts, true, 11},
+        {ModemLine::Rts, false, 12}, {ModemLine::Break, true, 5}, {ModemLine::Break, false, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.value));
+        std::atomic<bool> done{false};
+        std::string result = "not run";
+        std::thread client([&] {
+            result = link.setModemLine(c.line, c.on);
+            done = true;
+        });
+        EXPECT_EQ(server.heard(0.1), setControl(5, c.value));
+        EXPECT_FALSE(done) << "done before the server answered";
+        server.say(setControl(105, c.value));
+        client.join();
+        EXPECT_EQ(result, "");
+    }
+    link.close();
+}
+
+// A server that never answers, or answers with another value, has not done the step.
+TEST(NetLineModem, Rfc2217StepFailsWithoutTheAnswerItAskedFor) {
+    test::FakeTerminal term;
+    Server server;
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.url("rfc2217");
+    Link& link = netLink(url.c_str());
+    ASSERT_TRUE(openPlayed(link, server, url, true));
+    EXPECT_EQ(link.setModemLine(ModemLine::Dtr, false),
+              "the server does not answer the request (RFC 2217 SET-CONTROL)");
+    EXPECT_EQ(server.heard(0.1), setControl(5, 9));
+
+    std::string result;
+    std::thread client([&] { result = link.setModemLine(ModemLine::Rts, true); });
+    (void)server.heard(0.1);
+    server.say(setControl(105, 12));
+    client.join();
+    EXPECT_EQ(result, "the server answered SET-CONTROL 11 with 12");
+    link.close();
+}
+
+// socket:// carries the data bytes alone: a modem line step is refused, naming what can reset
+// the board instead, and nothing goes to the server.
+TEST(NetLineModem, ASocketLineHasNoModemLines) {
+    test::FakeTerminal term;
+    Server server;
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.url("socket");
+    Link& link = netLink(url.c_str());
+    ASSERT_TRUE(openPlayed(link, server, url, false));
+    EXPECT_EQ(link.setModemLine(ModemLine::Break, true),
+              "socket:// carries no modem lines: reset the board with --reset-command, or reach "
+              "the serial server by rfc2217://");
+    EXPECT_EQ(server.heard(0.1), "");
     link.close();
 }
 
