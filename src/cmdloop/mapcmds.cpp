@@ -8,7 +8,7 @@
 #include "cmdloop/input.h"
 #include "cmdloop/layout.h"
 #include "cmdloop/loopstate.h"
-#include "cmdloop/memmap.h"
+#include "board/memmap.h"
 #include "cmdloop/messages.h"
 
 namespace {
