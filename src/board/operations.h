@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/memmap.h"
+#include "board/packet.h"
 #include "board/progress.h"
 #include "files/eepblks.h"
 #include "frame/args.h"
