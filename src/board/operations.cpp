@@ -188,9 +188,9 @@ Fill alignedFill(const MEM_MAP* map, std::uint32_t start, std::uint32_t end, std
 
 Result<Done> fillMemory(const Fill& fill, std::uint32_t& next, std::int16_t debug) {
     const std::uint64_t words = fillWords(fill);
+    next = fill.start;
     if (words > kMaxFillWords) return failure(FailureKind::TooLarge, "Fill range too large.");
     auto remaining = static_cast<std::int32_t>(words * 4);
-    next = fill.start;
     PACKET pack = writePacket(next);
     for (int i = 0; i < kPacketDataBytes / 4; ++i) pack.data[i] = fill.word;
     while (remaining > 0) {
