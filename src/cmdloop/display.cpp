@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "cmdloop/layout.h"
-#include "cmdloop/memmap.h"
 #include "frame/screenio.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -72,16 +71,6 @@ void displayData(std::int32_t address, std::uint16_t count, const std::uint8_t* 
         print(line, static_cast<std::int16_t>(row), 0, kNormal);
         rowAddress += addrIncr;
     }
-}
-
-std::int16_t widthAt(const MEM_MAP* mem, std::uint32_t addr) {
-    MEM_BLOCK memBlock{};
-    memBlock.width = 4;
-    const std::int16_t index = findMemBlock(addr, mem);
-    if (index >= 0) memBlock = mem->mem[index];
-    // A width the rules cannot step by (a status record's odd value) steps as width 4.
-    if (memBlock.width != 1 && memBlock.width != 2) memBlock.width = 4;
-    return memBlock.width;
 }
 
 void checkRepeat(std::uint16_t* repeat) {

@@ -1,5 +1,5 @@
 // The memory map operations.
-#include "cmdloop/memmap.h"
+#include "board/memmap.h"
 
 #include <gtest/gtest.h>
 
