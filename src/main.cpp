@@ -15,6 +15,7 @@
 #include "board/progress.h"
 #include "board/query.h"
 #include "board/transfer.h"
+#include "board/xmit.h"
 #include "cmdloop/cmdloop.h"
 #include "cmdloop/recording.h"
 #include "frame/args.h"
@@ -25,6 +26,7 @@
 #include "frame/uttime1.h"
 #include "link/comm.h"
 #include "link/conf.h"
+#include "link/reset.h"
 #include "platform/console.h"
 #include "platform/regular_file.h"
 #include "platform/shown_text.h"
@@ -219,6 +221,39 @@ int burnAndVerify(ARGS& args, OperationRecord& burn, const BoardState& board,
     return failure.empty() ? 0 : 1;
 }
 
+// --after boot: the boot packet, as the loop's BO sends it, recorded as BO's is. The failure as
+// the operator was shown it; empty when the board acknowledged it.
+std::string bootAfterBurn(const ARGS& args) {
+    OperationRecord boot("boot");
+    PACKET pack{};
+    pack.head.length = kPacketHeadBytes;
+    pack.head.command = std::int8_t(BOOT_DEFAULT);
+    std::string failure;
+    if (xmitPacket(&pack, ackWait(BOOT_DEFAULT), args.debug) == 0)
+        failure =
+            sayFailure("quendar: --after boot: the board did not acknowledge the boot packet");
+    else if (args.QUIET == 0)
+        platform::conPrintf("Target system booted\n");
+    boot.finish(failure.empty() ? nullptr : failure.c_str());
+    return failure;
+}
+
+// What --after asks for once the burn (and its verify) succeeded: the board booted into its
+// new program, or reset again. 0 or 1.
+int afterBurn(const ARGS& args) {
+    if (args.after == AfterBurn::Boot) return bootAfterBurn(args).empty() ? 0 : 1;
+    COM_PORT_TYPE com{};
+    (void)choosePort(&args, &com, -1);
+    const std::string failed = resetBoard(&args, com.device);
+    if (!failed.empty()) {
+        endPartialLine();
+        platform::errPrintf("%s", failed.c_str());
+        return 1;
+    }
+    if (args.QUIET == 0) platform::conPrintf("Target system reset\n");
+    return 0;
+}
+
 // The run with the target: the link is opened and the board woken, its status read and the
 // memory map seeded from it; then the burn of args.burnFile, or the command loop.
 int runWithTarget(ARGS& args, const char* heading) {
@@ -259,6 +294,7 @@ int runWithTarget(ARGS& args, const char* heading) {
         endPartialLine();
         platform::errPrintf("%s", kFailedHandshake);
         platform::errPrintf("\n");  // ended on its own stream: the line is standard error's
+        platform::errPrintf("%s", wakeUpAdvice(&args).c_str());
         Reset_IO(0);
         if (burn) burn->finish(kFailedHandshake);
         return 1;
@@ -273,9 +309,14 @@ int runWithTarget(ARGS& args, const char* heading) {
     // A failed query is not fatal here; the status is zeros unless the target answers, and
     // the map then stays empty.
     BoardState board = readBoardState(args.debug);
+    if (args.NOLOAD != 0 && !board.answered && !boardHeard())
+        (void)sayFailure(
+            "quendar: the board does not answer: it may not be awake (drop -n so quendar wakes "
+            "it)");
     seedMemMap(&args.mem, &board.status);
     if (burning) {
         error = burnAndVerify(args, *burn, board, programWords);
+        if (error == 0 && args.after != AfterBurn::Nothing) error = afterBurn(args);
     } else {
         error = cmdLoop(heading, args.batchFile[0] != '\0' ? 1 : 0, args.batchFile, &board.status,
                         &args.mem, &args.eepBlks, &args.fNames, &args.comments, args.debug);

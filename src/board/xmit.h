@@ -32,3 +32,6 @@ std::int16_t xmitPacket(PACKET* pack, float commWait, std::int16_t debug, std::i
 // buf), and the line is then out of step. The first whole status answer on a line names the
 // boot loader that later status answers must show to bring the line back in step.
 std::int16_t readAnswer(void* buf, std::int16_t nBytes, float waitSec);
+// True once the board has sent a byte (an acknowledge, a NAK or a stray one) on the current
+// line.
+bool boardHeard();

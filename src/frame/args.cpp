@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "frame/batchname.h"
+#include "frame/resetseq.h"
 #include "platform/console.h"
 #include "platform/shown_text.h"
 
@@ -21,9 +24,15 @@ constexpr char kShortOptions[] = "+:b:c:d:e:f:hi:l:np:qs:t:x:z:";
 constexpr int kVersionOption = 256;
 constexpr int kVerifyOption = 257;
 constexpr int kRecordOption = 258;
+constexpr int kResetOption = 259;
+constexpr int kResetCommandOption = 260;
+constexpr int kAfterOption = 261;
 const option kLongOptions[] = {
+    {"after", required_argument, nullptr, kAfterOption},
     {"help", no_argument, nullptr, 'h'},
     {"record", required_argument, nullptr, kRecordOption},
+    {"reset", required_argument, nullptr, kResetOption},
+    {"reset-command", required_argument, nullptr, kResetCommandOption},
     {"verify", no_argument, nullptr, kVerifyOption},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -68,6 +77,18 @@ void setName(ARGS* a, char* field, std::size_t size, const char* what, const cha
 template <std::size_t N>
 void setName(ARGS* a, char (&field)[N], const char* what, const char* value) {
     setName(a, field, N, what, value);
+}
+
+// Takes the reset sequence `value`, given by `what` (the option or the variable), when every
+// step of it is one the line can be given.
+void setResetSequence(ARGS* a, const char* what, const char* value) {
+    std::vector<ResetStep> steps;
+    std::string why;
+    if (!parseResetSequence(value, steps, why)) {
+        usageError(a, "%s '%.60s': %s", what, value, why.c_str());
+        return;
+    }
+    setName(a, a->resetSequence, what, value);
 }
 
 // Appends `value` to `list` while it holds fewer than ten entries. File names that do not fit
@@ -144,6 +165,11 @@ void printSettings(const ARGS* a) {
     platform::errPrintf("Port: %d\n", a->sel_com_port);
     if (a->lineDevice[0]) platform::errPrintf("Line device:  %s\n", shown(a->lineDevice).c_str());
     if (a->recordFile[0]) platform::errPrintf("Record file:  %s\n", shown(a->recordFile).c_str());
+    if (a->resetSequence[0]) platform::errPrintf("Reset:  %s\n", shown(a->resetSequence).c_str());
+    if (a->resetCommand[0])
+        platform::errPrintf("Reset command:  %s\n", shown(a->resetCommand).c_str());
+    if (a->after != AfterBurn::Nothing)
+        platform::errPrintf("After burn:  %s\n", a->after == AfterBurn::Boot ? "boot" : "reset");
 }
 
 }  // namespace
@@ -266,7 +292,44 @@ void takeOption(ARGS* arg, int opt, const char* value) {
             else
                 setName(arg, arg->recordFile, "--record", value);
             break;
+        case kResetOption:
+            setResetSequence(arg, "--reset", value);
+            break;
+        case kResetCommandOption:
+            if (value[0] == '\0')
+                usageError(arg, "--reset-command: no command named");
+            else
+                setName(arg, arg->resetCommand, "--reset-command", value);
+            break;
+        case kAfterOption:
+            if (std::strcmp(value, "boot") == 0)
+                arg->after = AfterBurn::Boot;
+            else if (std::strcmp(value, "reset") == 0)
+                arg->after = AfterBurn::Reset;
+            else
+                usageError(arg, "--after '%.60s': after a burn, boot or reset", value);
+            break;
     }
+}
+
+// How the board is reset, once the options are read: --reset and --reset-command exclude each
+// other, QUENDAR_RESET stands in where neither is given, and --after needs its burn and, for
+// a reset after it, a reset.
+void settleReset(ARGS* arg) {
+    if (arg->resetSequence[0] != '\0' && arg->resetCommand[0] != '\0') {
+        usageError(arg, "--reset and --reset-command both reset the board: give one of them");
+        return;
+    }
+    const char* envReset = std::getenv("QUENDAR_RESET");
+    if (arg->resetSequence[0] == '\0' && arg->resetCommand[0] == '\0' && envReset != nullptr &&
+        envReset[0] != '\0')
+        setResetSequence(arg, "QUENDAR_RESET", envReset);
+    if (arg->usageError || arg->after == AfterBurn::Nothing) return;
+    if (arg->burnFile[0] == '\0')
+        usageError(arg, "--after follows a burn: it needs -p");
+    else if (arg->after == AfterBurn::Reset && arg->resetSequence[0] == '\0' &&
+             arg->resetCommand[0] == '\0')
+        usageError(arg, "--after reset needs a reset: --reset, --reset-command or QUENDAR_RESET");
 }
 
 // Reads the options of argv[1..argc-1] until the first one it cannot use.
@@ -309,6 +372,7 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
     arg->burnFile[0] = '\0';
     arg->pgmFile[0] = '\0';
     arg->lineDevice[0] = '\0';
+    arg->lineFromEnv = 0;
     arg->sel_bin_file = 0;
     arg->sel_com_port = 0;
     arg->NOLOAD = 0;
@@ -319,16 +383,22 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
     arg->VERIFY = 0;
     arg->recordFile[0] = '\0';
     arg->usageError = 0;
+    arg->resetSequence[0] = '\0';
+    arg->resetCommand[0] = '\0';
+    arg->after = AfterBurn::Nothing;
 
     readOptions(arg, argc, argv);
     if (!arg->usageError && arg->VERIFY && arg->burnFile[0] == '\0')
         usageError(arg, "--verify checks a burn: it needs -p");
+    if (!arg->usageError) settleReset(arg);
     // The environment names the line only where the command line does not.
     const char* envLine = std::getenv("QUENDAR_LINE");
     const bool portChosen = arg->sel_com_port >= 1 && arg->sel_com_port <= 4;
     if (!arg->usageError && arg->lineDevice[0] == '\0' && !portChosen && envLine != nullptr &&
-        envLine[0] != '\0')
+        envLine[0] != '\0') {
         setName(arg, arg->lineDevice, "QUENDAR_LINE", envLine);
+        arg->lineFromEnv = 1;
+    }
     const char* envRecord = std::getenv("QUENDAR_RECORD");
     if (!arg->usageError && arg->recordFile[0] == '\0' && envRecord != nullptr &&
         envRecord[0] != '\0')
@@ -371,6 +441,11 @@ void printUsage(const ARGS* a) {
     platform::conPrintf("           --verify   after -p#, read the program back and compare\n");
     platform::conPrintf(
         "           --record # append one JSON line per board operation to file #\n");
+    platform::conPrintf(
+        "           --reset S  reset the board by steps S before its wake-up: dtr, -dtr,\n"
+        "                      rts, -rts, break:MS, wait:MS, comma apart\n");
+    platform::conPrintf("           --reset-command C  reset the board by running command C\n");
+    platform::conPrintf("           --after A  after -p#: boot (run the new program) or reset\n");
     platform::conPrintf("           --version  show the version\n");
     platform::conPrintf("           --help     request help screen (as -h)\n");
 }

@@ -14,6 +14,7 @@
 #include "link/hshak.h"
 #include "link/link.h"
 #include "link/netlink.h"
+#include "link/reset.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/shown_text.h"
@@ -38,15 +39,51 @@ std::string joinGroupHint(const char* device) {
 
 }  // namespace
 
+LineSource choosePort(const ARGS* a, COM_PORT_TYPE* com, std::int16_t debug) {
+    const bool fromFile = read_rs232_config(a->sel_com_port, a->confFile, com, debug);
+    static_assert(sizeof com->device >= sizeof a->lineDevice, "the device field holds -l's");
+    if (a->lineDevice[0] != '\0') {
+        std::snprintf(com->device, sizeof com->device, "%s", a->lineDevice);
+        return a->lineFromEnv != 0 ? LineSource::Environment : LineSource::LineOption;
+    }
+    if (a->sel_com_port >= 1 && a->sel_com_port <= 4) return LineSource::PortOption;
+    return fromFile ? LineSource::ConfigFile : LineSource::Default;
+}
+
+std::string wakeUpAdvice(const ARGS* a) {
+    COM_PORT_TYPE com{};
+    const LineSource source = choosePort(a, &com, -1);
+    const std::string conf = platform::shownText(a->confFile);
+    std::string why;
+    switch (source) {
+        case LineSource::LineOption:
+            why = "named by -l";
+            break;
+        case LineSource::Environment:
+            why = "named by QUENDAR_LINE";
+            break;
+        case LineSource::PortOption:
+            why = "the port -s" + std::to_string(a->sel_com_port) + " chooses";
+            break;
+        case LineSource::ConfigFile:
+            why = "the port configuration file " + conf + " chooses";
+            break;
+        case LineSource::Default:
+            why = "the default (no -l, -s, QUENDAR_LINE or configuration file " + conf +
+                  " names a line)";
+            break;
+    }
+    return "quendar: the wake-up pattern went out on " + platform::shownText(com.device) + ", " +
+           why + "\nquendar: reset the board within 10 s, or name its line with -l\n";
+}
+
 std::int16_t Init_IO(ARGS* a) {
     COM_PORT_TYPE com{};
-    read_rs232_config(a->sel_com_port, a->confFile, &com, a->debug);
+    (void)choosePort(a, &com, a->debug);
     if (com.baud != kLineBaud) {
         com.baud = kLineBaud;
         platform::errPrintf("\nCOM Baud changed: %ld\n", static_cast<long>(kLineBaud));
     }
-    static_assert(sizeof com.device >= sizeof a->lineDevice, "the device field holds -l's");
-    if (a->lineDevice[0] != '\0') std::snprintf(com.device, sizeof com.device, "%s", a->lineDevice);
     if (com.device[0] == '\0') {
         char message[120];
         std::snprintf(message, sizeof message,
@@ -65,8 +102,14 @@ std::int16_t Init_IO(ARGS* a) {
         fatalEnd(1, message.c_str());
     }
     if (a->NOLOAD == 0) {
-        if (a->QUIET == 0) platform::conPrintf("\nReset target system now ...");
+        const bool resetting = resetAsked(a);
+        if (a->QUIET == 0)
+            platform::conPrintf(
+                "%s", resetting ? resetNotice(a).c_str() : "\nReset target system now ...");
         platform::conFlush();
+        // quendar resets the board itself, just before the wake-up pattern starts.
+        const std::string failed = resetting ? resetBoard(a, com.device) : "";
+        if (!failed.empty()) fatalEnd(1, failed.c_str());
         std::int16_t acked = Send_startup_bytes(&com, a->debug);
         if (a->QUIET == 0) platform::conPrintf("\n");
         return acked;

@@ -131,8 +131,9 @@ std::int16_t read_rs232_records(std::FILE* f, COM_PORT_TYPE* com, char* record) 
     return result;
 }
 
-void read_rs232_config(std::int16_t sel_com_port, const char* conf, COM_PORT_TYPE* com,
+bool read_rs232_config(std::int16_t sel_com_port, const char* conf, COM_PORT_TYPE* com,
                        std::int16_t debug) {
+    bool fromFile = false;
     if (sel_com_port >= 1 && sel_com_port <= 4) {
         config_default(kDefaults[sel_com_port - 1], com, debug);
     } else if (std::FILE* f = platform::openRegularFile(conf, "r"); f == nullptr) {
@@ -144,7 +145,8 @@ void read_rs232_config(std::int16_t sel_com_port, const char* conf, COM_PORT_TYP
         bool unreadable = got < 0 && std::ferror(f) != 0;
         std::fclose(f);
         if (got < 0 && !unreadable) unexpected_eof(record);
-        if (got != 1) {
+        fromFile = got == 1;
+        if (!fromFile) {
             config_for_com1(com, debug);
         } else if (debug > 2) {
             platform::conPrintf("\n*** Bus Configuration from data file, %s. ***\n\n",
@@ -160,4 +162,5 @@ void read_rs232_config(std::int16_t sel_com_port, const char* conf, COM_PORT_TYP
         platform::conPrintf("COM Data Bits: %d  (0=5, 1=6,  2=7, 3=8 bits)\n", com->data_bits);
         platform::conPrintf("COM Stop Bits: %d  (0=1, 1=1.5 1=2 bits)\n", com->stop_bits);
     }
+    return fromFile;
 }

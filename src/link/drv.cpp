@@ -13,7 +13,6 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/serial.h"
-#include "platform/shown_text.h"
 
 std::uint16_t buf232[kRingEntries];
 std::int16_t xmitcnt = 0;
@@ -77,8 +76,7 @@ void lose(int err) {
     xmitcnt = 0;
     if (!loss_reported) {
         loss_reported = true;
-        platform::conNotice("Serial line %s lost: %s", platform::shownText(device_path).c_str(),
-                            reason(err));
+        platform::lostLineNotice(device_path, reason(err));
     }
 }
 
@@ -246,6 +244,14 @@ std::int16_t RS232wait(float seconds, bool forInput) {
     }
     if ((p.revents & POLLOUT) != 0) feed_transmitter();
     return state == LineState::Open ? 1 : 0;
+}
+
+const char* RS232modem(platform::ModemLine which, bool on) {
+    if (state != LineState::Open) return "the line is not open";
+    const int err = line().setModemLine(which, on);
+    if (err == ENOTTY || err == EINVAL)
+        return "the line has no modem lines (a pseudo-terminal has none)";
+    return err == 0 ? "" : reason(err);
 }
 
 void RS232drop() {

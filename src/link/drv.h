@@ -42,6 +42,9 @@ void RS232xmt(std::int16_t count, const char* buffer);
 // more of the running transmission, and hands it what it takes; 1 when the line is still up,
 // 0 when it is lost or closed (returns at once then).
 std::int16_t RS232wait(float seconds, bool forInput);
+// Raises (on) or drops a modem line of the open device, or starts or ends a break; "" when
+// done, else why not (a line without modem lines, as a pseudo-terminal, says so).
+const char* RS232modem(platform::ModemLine which, bool on);
 // Abandons the running transmission: xmitcnt becomes 0 and unsent output is thrown away.
 void RS232drop();
 // Seconds the line needs for count bytes at 11 bits a byte.

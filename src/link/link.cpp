@@ -20,6 +20,7 @@ class SerialDeviceLink : public Link {
     void send(const void* buf, std::int16_t nBytes) override {
         RS232_xmit_bytes(static_cast<const char*>(buf), nBytes);
     }
+    std::string setModemLine(ModemLine which, bool on) override { return RS232modem(which, on); }
     void close() override { RS232end(); }
 };
 
@@ -30,6 +31,10 @@ constinit std::atomic<Link*> chosen{&serialDevice};
 std::uint32_t generation = 0;
 
 }  // namespace
+
+std::string Link::setModemLine(ModemLine, bool) {
+    return "this kind of line has no modem lines";
+}
 
 Link& installedLink() {
     Link* l = installed.load();

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "link/conf.h"
+#include "platform/serial.h"
+
+using platform::ModemLine;
 
 class Link {
   public:
@@ -26,6 +30,10 @@ class Link {
     // second beyond their time on the line (the rest is dropped, so the exchange fails as
     // unanswered). nBytes 0 or less sends nothing.
     virtual void send(const void* buf, std::int16_t nBytes) = 0;
+    // Raises (on) or drops modem line `which` of the open line, or starts or ends a break, and
+    // returns once the line has done it; "" when done, else why it cannot (nothing changed). A
+    // kind of line without modem lines says so, by default.
+    virtual std::string setModemLine(ModemLine which, bool on);
     // Closes the line and lets it go; safe when it is not open. Async-signal-safe, so the way
     // out of a signal handler may close it.
     virtual void close() = 0;

@@ -143,6 +143,22 @@ bool Session::lineTaken() const {
     return lineAnswered() && answered_ == asked_;
 }
 
+std::vector<std::uint8_t> Session::setControl(std::uint8_t value) {
+    controlAnswered_ = false;
+    std::vector<std::uint8_t> out{kIac, kSb, kComPort, kSetControl};
+    escape(&value, 1, out);
+    out.insert(out.end(), {kIac, kSe});
+    return out;
+}
+
+bool Session::controlAnswered() const {
+    return controlAnswered_;
+}
+
+std::uint8_t Session::controlAnswer() const {
+    return controlAnswer_;
+}
+
 // Agrees to what this line does and declines the rest, answering only a change, so that two
 // sides never echo each other's answers for ever.
 void Session::negotiate(std::uint8_t verb, std::uint8_t option) {
@@ -164,6 +180,12 @@ void Session::negotiate(std::uint8_t verb, std::uint8_t option) {
 
 void Session::subnegotiation() {
     if (subLength_ < 2 || sub_[0] != kComPort) return;
+    if (sub_[1] == kServerReply + kSetControl) {
+        if (subLength_ < 3) return;
+        controlAnswer_ = sub_[2];
+        controlAnswered_ = true;
+        return;
+    }
     const std::uint8_t command = static_cast<std::uint8_t>(sub_[1] - kServerReply);
     if (sub_[1] < kServerReply || command < kSetBaudRate || command > kSetStopSize) return;
     std::uint32_t v = 0;

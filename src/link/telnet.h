@@ -27,6 +27,14 @@ inline constexpr std::uint8_t kSetDataSize = 2;
 inline constexpr std::uint8_t kSetParity = 3;
 inline constexpr std::uint8_t kSetStopSize = 4;
 inline constexpr std::uint8_t kServerReply = 100;
+// SET-CONTROL, and the values of it that drive the modem lines and the break.
+inline constexpr std::uint8_t kSetControl = 5;
+inline constexpr std::uint8_t kBreakOn = 5;
+inline constexpr std::uint8_t kBreakOff = 6;
+inline constexpr std::uint8_t kDtrOn = 8;
+inline constexpr std::uint8_t kDtrOff = 9;
+inline constexpr std::uint8_t kRtsOn = 11;
+inline constexpr std::uint8_t kRtsOff = 12;
 
 // Appends `n` data bytes to `out` as they travel in a Telnet stream: 0xFF doubled.
 void escape(const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& out);
@@ -52,6 +60,12 @@ class Session {
     bool lineAnswered() const;
     // True when every answer is the value asked for.
     bool lineTaken() const;
+    // The SET-CONTROL request with `value`; from now on controlAnswered() waits for its answer.
+    std::vector<std::uint8_t> setControl(std::uint8_t value);
+    // True once the server has answered the last setControl().
+    bool controlAnswered() const;
+    // The value the server answered the last setControl() with (meaningful once answered).
+    std::uint8_t controlAnswer() const;
 
   private:
     enum class State { No, Asked, Yes };
@@ -74,6 +88,8 @@ class Session {
     std::array<std::uint32_t, 5> asked_{};
     std::array<std::uint32_t, 5> answered_{};
     std::array<bool, 5> hasAnswer_{};
+    bool controlAnswered_ = false;
+    std::uint8_t controlAnswer_ = 0;
 };
 
 }  // namespace telnet

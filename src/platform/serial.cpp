@@ -159,6 +159,18 @@ class PosixSerialLine final : public SerialLine {
         return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
     }
 
+    int setModemLine(ModemLine which, bool on) override {
+        int d = fd_.load();
+        if (d < 0) return EBADF;
+        // A pseudo-terminal takes a break and does nothing with it: a line whose modem lines
+        // cannot be read has no break either.
+        int lines = 0;
+        if (ioctl(d, TIOCMGET, &lines) != 0) return errno;
+        if (which == ModemLine::Break) return ioctl(d, on ? TIOCSBRK : TIOCCBRK) == 0 ? 0 : errno;
+        lines = which == ModemLine::Dtr ? TIOCM_DTR : TIOCM_RTS;
+        return ioctl(d, on ? TIOCMBIS : TIOCMBIC, &lines) == 0 ? 0 : errno;
+    }
+
     void dropOutput() override {
         int d = fd_.load();
         if (d >= 0) tcflush(d, TCOFLUSH);

@@ -3,6 +3,7 @@
 // openings, a scripted peer).
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +17,9 @@ struct LineSettings {
     int stopBits;        // 1 or 2
     Parity parity;
 };
+
+// The modem-control outputs a reset drives: the two lines, and the break on the data line.
+enum class ModemLine { Dtr, Rts, Break };
 
 // The failure of open() for a device that is the terminal this program runs on.
 inline constexpr int kOwnTerminal = -1;
@@ -38,6 +42,14 @@ class SerialLine {
     // Bytes the device took (at most n); 0 when it takes none now; -1 with errno set when the
     // line failed or is not open.
     virtual long write(const void* buf, std::size_t n) = 0;
+    // Raises (on) or drops modem line `which` of the open line (TIOCMBIS, TIOCMBIC), or starts
+    // or ends a break (TIOCSBRK, TIOCCBRK); 0, or the errno of the failure (ENOTTY: the line has
+    // no modem lines, as a pseudo-terminal; EBADF: not open). A line without them by default.
+    virtual int setModemLine(ModemLine which, bool on) {
+        (void)which;
+        (void)on;
+        return ENOTTY;
+    }
     // Throws away output the device has taken but not yet sent.
     virtual void dropOutput() = 0;
     // The descriptor to poll for input and output; -1 when the line is not open.

@@ -351,23 +351,24 @@ struct LineVariable : EnvVariable {
     explicit LineVariable(const char* value) : EnvVariable("QUENDAR_LINE", value) {}
 };
 
-// The variable names the line where neither -l nor -s does; a configuration file's I/O base
-// gives way to it.
+// The variable names the line where neither -l nor -s does (and says so); a configuration
+// file's I/O base gives way to it.
 TEST(ExtractArgs, QuendarLineNamesTheLineWhereTheCommandLineDoesNot) {
     struct Case {
         const char* variable;
         std::vector<std::string> options;
         std::string device;
         std::int16_t port;
+        std::int16_t fromEnv;
     };
     const Case cases[] = {
-        {"/dev/ttyACM0", {}, "/dev/ttyACM0", 0},
-        {"/dev/ttyACM0", {"-c", "my.cnf"}, "/dev/ttyACM0", 9},
-        {"/dev/ttyACM0", {"-l", "/dev/ttyUSB1"}, "/dev/ttyUSB1", 0},
-        {"/dev/ttyACM0", {"-s2"}, "", 2},
-        {"/dev/ttyACM0", {"-s2", "-c", "my.cnf"}, "/dev/ttyACM0", 9},
-        {"", {}, "", 0},
-        {nullptr, {}, "", 0},
+        {"/dev/ttyACM0", {}, "/dev/ttyACM0", 0, 1},
+        {"/dev/ttyACM0", {"-c", "my.cnf"}, "/dev/ttyACM0", 9, 1},
+        {"/dev/ttyACM0", {"-l", "/dev/ttyUSB1"}, "/dev/ttyUSB1", 0, 0},
+        {"/dev/ttyACM0", {"-s2"}, "", 2, 0},
+        {"/dev/ttyACM0", {"-s2", "-c", "my.cnf"}, "/dev/ttyACM0", 9, 1},
+        {"", {}, "", 0, 0},
+        {nullptr, {}, "", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + " " +
@@ -377,6 +378,7 @@ TEST(ExtractArgs, QuendarLineNamesTheLineWhereTheCommandLineDoesNot) {
         const ARGS a = parse(c.options);
         EXPECT_STREQ(a.lineDevice, c.device.c_str());
         EXPECT_EQ(a.sel_com_port, c.port);
+        EXPECT_EQ(a.lineFromEnv, c.fromEnv);
         EXPECT_EQ(a.usageError, 0);
     }
     LineVariable tooLong(std::string(PATH_MAX, 'd').c_str());
@@ -408,6 +410,121 @@ TEST(ExtractArgs, QuendarRecordNamesTheRecordWhereTheCommandLineDoesNot) {
         const ARGS a = parse(c.options);
         EXPECT_STREQ(a.recordFile, c.record.c_str());
         EXPECT_EQ(a.usageError, 0);
+    }
+}
+
+// --reset takes every well-formed sequence as written, --reset-command its command whole, and
+// --after what follows the burn; QUENDAR_RESET stands in only where neither reset is given.
+TEST(ExtractArgs, ResetOptions) {
+    struct Case {
+        const char* variable;  // QUENDAR_RESET
+        std::vector<std::string> options;
+        std::string sequence, command;
+        AfterBurn after;
+    };
+    const Case cases[] = {
+        {nullptr, {}, "", "", AfterBurn::Nothing},
+        {nullptr,
+         {"--reset", "-dtr,rts,wait:50,-rts"},
+         "-dtr,rts,wait:50,-rts",
+         "",
+         AfterBurn::Nothing},
+        {nullptr, {"--reset=dtr"}, "dtr", "", AfterBurn::Nothing},
+        {nullptr,
+         {"--reset", "break:1,wait:60000,rts,-dtr"},
+         "break:1,wait:60000,rts,-dtr",
+         "",
+         AfterBurn::Nothing},
+        {nullptr, {"--reset", "dtr", "--reset", "-rts"}, "-rts", "", AfterBurn::Nothing},
+        {nullptr,
+         {"--reset-command", "gpioset gpiochip0 17=0; sleep 0.1"},
+         "",
+         "gpioset gpiochip0 17=0; sleep 0.1",
+         AfterBurn::Nothing},
+        {nullptr, {"--reset-c=relay $QUENDAR_LINE"}, "", "relay $QUENDAR_LINE", AfterBurn::Nothing},
+        {nullptr, {"-px.ser", "--after", "boot"}, "", "", AfterBurn::Boot},
+        {nullptr, {"--after=reset", "-px.ser", "--reset", "-dtr"}, "-dtr", "", AfterBurn::Reset},
+        {nullptr,
+         {"--after", "reset", "-px.ser", "--reset-command", "true"},
+         "",
+         "true",
+         AfterBurn::Reset},
+        {"rts,-rts", {}, "rts,-rts", "", AfterBurn::Nothing},
+        {"rts,-rts", {"--reset", "dtr"}, "dtr", "", AfterBurn::Nothing},
+        {"rts,-rts", {"--reset-command", "true"}, "", "true", AfterBurn::Nothing},
+        {"bogus", {"--reset-command", "true"}, "", "true", AfterBurn::Nothing},
+        {"rts,-rts", {"--after", "reset", "-px.ser"}, "rts,-rts", "", AfterBurn::Reset},
+        {"", {}, "", "", AfterBurn::Nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + " " +
+                     (c.options.empty() ? "" : c.options[0]));
+        EnvVariable reset("QUENDAR_RESET", c.variable);
+        test::FakeTerminal term;
+        const ARGS a = parse(c.options);
+        EXPECT_EQ(a.usageError, 0) << term.err();
+        EXPECT_STREQ(a.resetSequence, c.sequence.c_str());
+        EXPECT_STREQ(a.resetCommand, c.command.c_str());
+        EXPECT_EQ(a.after, c.after);
+    }
+}
+
+// A sequence with a step the line cannot be given, from the command line or the environment,
+// and a reset that contradicts another option are usage errors that name them.
+TEST(ExtractArgs, ResetUsageErrors) {
+    const std::string steps =
+        "; the steps are dtr, -dtr, rts, -rts, break:MS or wait:MS, comma apart";
+    const std::string ms = " takes a number of milliseconds from 1 to 60000";
+    struct Case {
+        const char* variable;  // QUENDAR_RESET
+        std::vector<std::string> options;
+        std::string err;
+    };
+    const Case cases[] = {
+        {nullptr, {"--reset"}, "option '--reset' needs a value"},
+        {nullptr, {"--reset", ""}, "--reset '': an empty step" + steps},
+        {nullptr, {"--reset", "dtr,"}, "--reset 'dtr,': an empty step" + steps},
+        {nullptr, {"--reset", ",dtr"}, "--reset ',dtr': an empty step" + steps},
+        {nullptr, {"--reset", "dtr,,rts"}, "--reset 'dtr,,rts': an empty step" + steps},
+        {nullptr, {"--reset", "DTR"}, "--reset 'DTR': 'DTR' is no step" + steps},
+        {nullptr, {"--reset", "dtr, rts"}, "--reset 'dtr, rts': ' rts' is no step" + steps},
+        {nullptr, {"--reset", "+dtr"}, "--reset '+dtr': '+dtr' is no step" + steps},
+        {nullptr, {"--reset", "dsr"}, "--reset 'dsr': 'dsr' is no step" + steps},
+        {nullptr, {"--reset", "wait"}, "--reset 'wait': 'wait' is no step" + steps},
+        {nullptr, {"--reset", "break"}, "--reset 'break': 'break' is no step" + steps},
+        {nullptr, {"--reset", "wait:"}, "--reset 'wait:': 'wait:': wait" + ms},
+        {nullptr, {"--reset", "wait:0"}, "--reset 'wait:0': 'wait:0': wait" + ms},
+        {nullptr, {"--reset", "break:60001"}, "--reset 'break:60001': 'break:60001': break" + ms},
+        {nullptr, {"--reset", "wait:-5"}, "--reset 'wait:-5': 'wait:-5': wait" + ms},
+        {nullptr, {"--reset", "wait:+5"}, "--reset 'wait:+5': 'wait:+5': wait" + ms},
+        {nullptr, {"--reset", "wait:5ms"}, "--reset 'wait:5ms': 'wait:5ms': wait" + ms},
+        {nullptr,
+         {"--reset", "wait:99999999999"},
+         "--reset 'wait:99999999999': 'wait:99999999999': wait" + ms},
+        {nullptr, {"--reset", "dtr:5"}, "--reset 'dtr:5': 'dtr:5' is no step" + steps},
+        {nullptr, {"--reset-command", ""}, "--reset-command: no command named"},
+        {nullptr,
+         {"--reset", "dtr", "--reset-command", "true"},
+         "--reset and --reset-command both reset the board: give one of them"},
+        {nullptr,
+         {"--reset-command", "true", "--reset", "dtr"},
+         "--reset and --reset-command both reset the board: give one of them"},
+        {nullptr, {"--rese", "dtr"}, "option '--rese' is ambiguous (--reset, --reset-command)"},
+        {nullptr, {"--after", "boot"}, "--after follows a burn: it needs -p"},
+        {nullptr, {"--after", "run", "-px.ser"}, "--after 'run': after a burn, boot or reset"},
+        {nullptr,
+         {"--after", "reset", "-px.ser"},
+         "--after reset needs a reset: --reset, --reset-command or QUENDAR_RESET"},
+        {"dtr;reboot", {}, "QUENDAR_RESET 'dtr;reboot': 'dtr;reboot' is no step" + steps},
+        {"wait:0", {"-px.ser"}, "QUENDAR_RESET 'wait:0': 'wait:0': wait" + ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        EnvVariable reset("QUENDAR_RESET", c.variable);
+        test::FakeTerminal term;
+        const ARGS a = parse(c.options);
+        EXPECT_EQ(term.err(), "quendar: " + c.err + "\nTry 'quendar --help'.\n");
+        EXPECT_EQ(a.usageError, 1);
     }
 }
 
@@ -451,6 +568,15 @@ TEST(SettingsPrintOut, EveryLine) {
               "Assume .bin input file\n"
               "Port: 3\n"
               "Line device:  /dev/ttyUSB1\n");
+    term.clearOutput();
+    parse({"-d0", "-px.ser", "--reset", "-dtr,wait:5", "--after", "boot"});
+    EXPECT_NE(term.err().find("Port: 0\nReset:  -dtr,wait:5\nAfter burn:  boot\n"),
+              std::string::npos)
+        << term.err();
+    term.clearOutput();
+    parse({"-d0", "--reset-command", "relay \x1b[2J"});
+    EXPECT_NE(term.err().find("Port: 0\nReset command:  relay ?[2J\n"), std::string::npos)
+        << term.err();
 }
 
 TEST(SettingsPrintOut, NumbersTenNamesFrom0To9) {
@@ -545,6 +671,10 @@ const char kQuendarUsage[] =
     "           -z# specify EEPROM comments\n"
     "           --verify   after -p#, read the program back and compare\n"
     "           --record # append one JSON line per board operation to file #\n"
+    "           --reset S  reset the board by steps S before its wake-up: dtr, -dtr,\n"
+    "                      rts, -rts, break:MS, wait:MS, comma apart\n"
+    "           --reset-command C  reset the board by running command C\n"
+    "           --after A  after -p#: boot (run the new program) or reset\n"
     "           --version  show the version\n"
     "           --help     request help screen (as -h)\n";
 
@@ -567,6 +697,10 @@ const char kOtherUsage[] =
     "           -z# specify EEPROM comments\n"
     "           --verify   after -p#, read the program back and compare\n"
     "           --record # append one JSON line per board operation to file #\n"
+    "           --reset S  reset the board by steps S before its wake-up: dtr, -dtr,\n"
+    "                      rts, -rts, break:MS, wait:MS, comma apart\n"
+    "           --reset-command C  reset the board by running command C\n"
+    "           --after A  after -p#: boot (run the new program) or reset\n"
     "           --version  show the version\n"
     "           --help     request help screen (as -h)\n";
 

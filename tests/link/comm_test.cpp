@@ -50,6 +50,44 @@ class StartUp : public linktest::LinkTest {
                            .string();
 };
 
+// A failed wake-up names the line it tried and where that name came from, for each place a
+// name can come from, and what to check.
+TEST(WakeUpAdvice, NamesTheLineAndWhereItsNameCameFrom) {
+    const std::string conf = (std::filesystem::temp_directory_path() /
+                              ("quendar-advice-" + std::to_string(getpid()) + ".cnf"))
+                                 .string();
+    std::ofstream(conf) << "* the RS422 card\n2E8\n4\n115200\n1\n3\n0\n";
+    const std::string missing = "/nonexistent/QUENDAR.CNF";
+    struct Case {
+        const char* line;
+        std::int16_t fromEnv, port;
+        std::string confFile;
+        std::string tried;
+    };
+    const Case cases[] = {
+        {"/dev/ttyUSB0", 0, 0, missing, "/dev/ttyUSB0, named by -l"},
+        {"socket://bench:4001", 1, 0, conf, "socket://bench:4001, named by QUENDAR_LINE"},
+        {"", 0, 2, conf, "/dev/ttyS1, the port -s2 chooses"},
+        {"", 0, 9, conf, "/dev/ttyS3, the port configuration file " + conf + " chooses"},
+        {"", 0, 0, missing,
+         "/dev/ttyS0, the default (no -l, -s, QUENDAR_LINE or configuration file " + missing +
+             " names a line)"},
+        {"/dev/tty\033[2JUSB0", 0, 0, missing, "/dev/tty?[2JUSB0, named by -l"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tried);
+        ARGS a{};
+        std::snprintf(a.lineDevice, sizeof a.lineDevice, "%s", c.line);
+        std::snprintf(a.confFile, sizeof a.confFile, "%s", c.confFile.c_str());
+        a.lineFromEnv = c.fromEnv;
+        a.sel_com_port = c.port;
+        EXPECT_EQ(wakeUpAdvice(&a), "quendar: the wake-up pattern went out on " + c.tried +
+                                        "\nquendar: reset the board within 10 s, or name its "
+                                        "line with -l\n");
+    }
+    std::filesystem::remove(conf);
+}
+
 TEST_F(StartUp, PromptsKeyWaitAndHandshakeByNoloadAndQuiet) {
     struct Case {
         std::int16_t noload, quiet;
@@ -76,6 +114,38 @@ TEST_F(StartUp, PromptsKeyWaitAndHandshakeByNoloadAndQuiet) {
         EXPECT_EQ(term.pending(), c.keyTaken ? 0u : 1u);
         EXPECT_EQ(board.received().empty(), !c.handshake);
         Reset_IO(0);
+    }
+}
+
+// A line that cannot do a step of the reset ends the start-up naming the step, before any
+// wake-up pattern; so does a reset command that fails, with its status and its output.
+TEST_F(StartUp, AResetThatFailsEndsTheStartUpBeforeTheWakeUp) {
+    struct Case {
+        const char* sequence;
+        const char* command;
+        std::string err;
+    };
+    const std::string noLines = ": the line has no modem lines \\(a pseudo-terminal has none\\)\n$";
+    const Case cases[] = {
+        {"rts", "", "^quendar: reset step 'rts' failed on " + pty.slaveName() + noLines},
+        {"wait:1,break:5", "",
+         "^quendar: reset step 'break:5' failed on " + pty.slaveName() + noLines},
+        {"", "echo relay 2 stuck; exit 3",
+         "^quendar: the reset command failed \\(status 3\\): echo relay 2 stuck; exit 3\n"
+         "  relay 2 stuck\n$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::snprintf(a.resetSequence, sizeof a.resetSequence, "%s", c.sequence);
+        std::snprintf(a.resetCommand, sizeof a.resetCommand, "%s", c.command);
+        a.QUIET = 1;
+        EXPECT_EXIT(
+            {
+                consoleToStderr();
+                Init_IO(&a);
+            },
+            ::testing::ExitedWithCode(1), c.err);
+        EXPECT_EQ(pty.drain(0.1), "");  // no pattern went out
     }
 }
 
@@ -196,6 +266,41 @@ TEST_F(InstalledLink, InitIoOpensItWithThePortsSettingsAndTheHandshakeRunsOnIt) 
         for (const test::SentPacket& p : fake.sent)
             EXPECT_EQ(std::string(p.wire.begin(), p.wire.end()), "CXCXC");
     }
+}
+
+// With a reset the wake-up says that quendar resets the board, and the steps run in order on
+// the link, the waits and the break's hold on the clock, before the first pattern. -n skips
+// the reset with the wake-up.
+TEST_F(InstalledLink, AResetRunsItsStepsJustBeforeTheWakeUpPattern) {
+    test::FakeLink fake;
+    fake.script[1] = {{test::kAckByte, 0.0}};
+    std::snprintf(a.resetSequence, sizeof a.resetSequence, "-dtr,wait:50,dtr,break:20");
+    a.NOLOAD = 0;
+    a.QUIET = 0;
+    const double t0 = clock.now();
+    ASSERT_EQ(Init_IO(&a), 1);
+    EXPECT_EQ(term.out(), "\nResetting target system (-dtr,wait:50,dtr,break:20) ...\n");
+    ASSERT_EQ(fake.modem.size(), 4u);
+    const std::pair<ModemLine, bool> steps[] = {{ModemLine::Dtr, false},
+                                                {ModemLine::Dtr, true},
+                                                {ModemLine::Break, true},
+                                                {ModemLine::Break, false}};
+    const double at[] = {0.0, 0.05, 0.05, 0.07};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fake.modem[i].line, steps[i].first);
+        EXPECT_EQ(fake.modem[i].on, steps[i].second);
+        EXPECT_NEAR(fake.modem[i].at - t0, at[i], 1e-9);
+        EXPECT_EQ(fake.modem[i].afterPackets, 0u);
+    }
+    ASSERT_EQ(fake.sent.size(), 1u);
+    EXPECT_EQ(std::string(fake.sent[0].wire.begin(), fake.sent[0].wire.end()), "CXCXC");
+
+    test::FakeLink skipped;
+    a.NOLOAD = 1;
+    a.QUIET = 1;
+    ASSERT_EQ(Init_IO(&a), 1);
+    EXPECT_TRUE(skipped.modem.empty());
 }
 
 TEST_F(InstalledLink, TheFacadeExchangesAndClosesOnItUntilItGoes) {

@@ -5,6 +5,7 @@
 
 #include "frame/fatal.h"
 #include "link/comm.h"
+#include "platform/clock.h"
 
 namespace test {
 namespace {
@@ -65,6 +66,11 @@ std::int16_t FakeLink::receive(void* buf, std::int16_t nBytes, float waitSec) {
     if (got == nBytes) return 1;
     now = deadline;
     return 0;
+}
+
+std::string FakeLink::setModemLine(ModemLine which, bool on) {
+    modem.push_back({which, on, platform::clock().now(), sent.size()});
+    return "";
 }
 
 void FakeLink::send(const void* buf, std::int16_t nBytes) {

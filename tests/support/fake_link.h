@@ -69,6 +69,15 @@ class FakeLink : public Link {
     int resets = 0;            // Reset_IO calls
     int opens = 0;             // openings (Init_IO, the handshake)
     COM_PORT_TYPE port{};      // the settings of the last opening
+    // Every modem line change and break asked for, in order, with the installed clock's time
+    // and the count of packets sent before it.
+    struct ModemChange {
+        ModemLine line;
+        bool on;
+        double at;
+        std::size_t afterPackets;
+    };
+    std::vector<ModemChange> modem;
 
     // The waits of the exchanges (acknowledges and answers), in order, without the zero-time
     // reads that look for bytes after an answer.
@@ -83,6 +92,8 @@ class FakeLink : public Link {
     const char* why() const override { return ""; }
     std::int16_t receive(void* buf, std::int16_t nBytes, float waitSec) override;
     void send(const void* buf, std::int16_t nBytes) override;
+    // Kept in `modem`; always done.
+    std::string setModemLine(ModemLine which, bool on) override;
     void close() override;
 
   private:
