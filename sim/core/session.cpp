@@ -33,6 +33,19 @@ std::string hex(const std::uint8_t* p, std::size_t n) {
     return s;
 }
 
+// " ms=T": `now` in milliseconds since the session's origin.
+std::string traceTime(const Session& s, std::int64_t now) {
+    char text[40];
+    std::snprintf(text, sizeof text, " ms=%.3f", double(now - s.origin) / 1e6);
+    return text;
+}
+
+// Once the board has been reset, a pattern's line tells its time too, so that the wait between
+// the reset and the wake-up shows.
+std::string patternTime(const Session& s, std::int64_t now) {
+    return s.resets > 0 ? traceTime(s, now) : std::string();
+}
+
 const char* faultName(FaultKind k) {
     switch (k) {
         case FaultKind::Nak:
@@ -110,7 +123,7 @@ void refuse(Session& s, int command) {
 }
 
 void wake(Session& s, Board& b, std::int64_t now, SessionOutput& out) {
-    out.trace.push_back("rx CXCXC");
+    out.trace.push_back("rx CXCXC" + patternTime(s, now));
     if (s.lastPattern < 0 || now - s.lastPattern > kHandshakeGapNs) s.firstPattern = now;
     s.lastPattern = now;
     if (s.cfg.deaf) {
@@ -246,7 +259,7 @@ void awakeByte(Session& s, Board& b, std::uint8_t byte, std::int64_t now, Sessio
         // The host goes on sending the pattern until it has read the ACK: those are part of the
         // handshake just answered. A pattern after a packet, or after a pause, is a new one.
         if (s.packetNo == 0 && now - s.lastPattern < kHandshakeGapNs) {
-            out.trace.push_back("rx CXCXC ignored=awake");
+            out.trace.push_back("rx CXCXC" + patternTime(s, now) + " ignored=awake");
             s.lastPattern = now;
             return;
         }
@@ -262,13 +275,6 @@ void awakeByte(Session& s, Board& b, std::uint8_t byte, std::int64_t now, Sessio
         return refuse(s, -1);
     }
     if (int(s.buf.size()) == length) packetComplete(s, b, now, out);
-}
-
-// " ms=T": `now` in milliseconds since the session's origin.
-std::string traceTime(const Session& s, std::int64_t now) {
-    char text[40];
-    std::snprintf(text, sizeof text, " ms=%.3f", double(now - s.origin) / 1e6);
-    return text;
 }
 
 // The board stops where it is: the packet in hand, a burn in progress and every answer not yet
@@ -325,7 +331,7 @@ void sessionByte(Session& s, Board& b, std::uint8_t byte, std::int64_t now, Sess
     if (sessionInReset(s)) {
         if (s.window == kPatternWord) {
             s.window = 0;
-            out.trace.push_back("rx CXCXC ignored=held");
+            out.trace.push_back("rx CXCXC" + patternTime(s, now) + " ignored=held");
         }
         return;
     }

@@ -411,6 +411,8 @@ TEST(SimReset, AHeldBoardAnswersOnlyOnceReset) {
     h.control("reset");
     EXPECT_EQ(h.trace.back(), "reset by=command ms=1051.017");
     EXPECT_EQ(h.wakeUp(), Bytes{ACK});
+    // From the first reset on, a pattern's line tells its time.
+    EXPECT_EQ(h.trace[h.trace.size() - 2], "rx CXCXC ms=1051.022");
     EXPECT_EQ(h.read(GET_STATUS, 0, 0).size(), 97u);
     h.control("reset");  // an awake board is reset too: packets go unanswered until a pattern
     EXPECT_TRUE(h.read(GET_STATUS, 0, 0).empty());
