@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +57,46 @@ inline std::vector<pid_t>& runningSims() {
     std::fprintf(stderr, "%s: %s\n", program, why.c_str());
     for (pid_t pid : runningSims()) kill(pid, SIGTERM);
     std::exit(1);
+}
+
+// What a program run by runMeasured used: its exit status (-1 when it did not exit normally),
+// the seconds from its start to its end, its CPU seconds (user + system) and its peak memory.
+struct ChildUse {
+    int status = -1;
+    double elapsed = 0, cpu = 0;
+    long maxRssKb = 0;
+};
+
+// Runs `args` (the program's path first) with standard input from `in` and its output and
+// errors into /dev/null, and waits for it. Its use is that child's own, as GNU time measures
+// it: it is forked, so it starts from a copy of this process as it stands and not, as with
+// posix_spawn (whose child shares its parent's memory until the exec), from the peak this
+// process ever had. `program` names the benchmark when the fork fails.
+inline ChildUse runMeasured(const char* program, std::vector<std::string> args,
+                            const std::string& in = "/dev/null") {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const double t0 = now();
+    const pid_t pid = fork();
+    if (pid < 0) fail(program, "fork failed");
+    if (pid == 0) {
+        const int i = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+        const int o = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (i < 0 || o < 0 || dup2(i, 0) < 0 || dup2(o, 1) < 0 || dup2(o, 2) < 0) _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    if (wait4(pid, &status, 0, &ru) != pid) fail(program, "wait4 failed");
+    ChildUse use;
+    use.elapsed = now() - t0;
+    use.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    use.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+              double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    use.maxRssKb = ru.ru_maxrss;
+    return use;
 }
 
 // A quendar-sim with `options` and a trace in `dir`, stopped when it goes.

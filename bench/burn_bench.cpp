@@ -3,15 +3,13 @@
 //       11 bits a byte and 115200 bit/s, plus the board's write time per packet)
 //   (b) quendar's CPU seconds over the elapsed seconds of that burn
 //   (c) unpaced: quendar's packets per second over those of a minimal loop that writes the
-//       same packets and reads one byte over the same pseudo-terminal
-//   (d) peak memory (max RSS) of the quendar program for a 1K-word and a 1M-word image
+//       same packets and reads one byte over the same pseudo-terminal, over 32 burns of each
+//       taken in turns
+//   (d) peak memory (max RSS) of the quendar program for a 1K-word and a 1M-word image, as
+//       the forked child's own
 //
 //   bench_burn [--words N] [--burn-ms N]     (defaults: 65536 words, 2 ms)
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,14 +29,13 @@
 #include "ofpwrite.h"
 #include "sim/client/simclient.h"
 
-extern char** environ;
-
 namespace {
 
 using bench::cpuSeconds;
 using bench::now;
 
 constexpr const char* kProgram = "bench_burn";
+constexpr int kUnpacedRounds = 32;
 
 [[noreturn]] void fail(const std::string& why) {
     bench::fail(kProgram, why);
@@ -104,21 +101,10 @@ double minimalLoopSeconds(const std::string& line, const std::vector<std::uint32
 
 // Runs the quendar program on the burn road; its max RSS in kilobytes.
 long peakKilobytes(const std::string& line, const std::string& image) {
-    std::string l = "-l" + line, p = "-p" + image, q = "-q";
-    char* argv[] = {const_cast<char*>(QUENDAR_BIN), l.data(), p.data(), q.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    if (posix_spawn(&pid, QUENDAR_BIN, &fa, nullptr, argv, environ) != 0)
-        fail("cannot run quendar");
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    rusage ru{};
-    if (wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        fail("quendar's burn of " + image + " failed");
-    return ru.ru_maxrss;
+    const bench::ChildUse use =
+        bench::runMeasured(kProgram, {QUENDAR_BIN, "-l" + line, "-p" + image, "-q"});
+    if (use.status != 0) fail("quendar's burn of " + image + " failed");
+    return use.maxRssKb;
 }
 
 }  // namespace
@@ -155,27 +141,36 @@ int main(int argc, char** argv) {
                     floor, floor / bound);
     }
     {
-        // Taken in turns, three times each, the fastest of each counting: neither side profits
-        // from going second on a warmed-up simulator, nor from a quiet moment of the machine.
         // The EEPROM, and the program area the host checks an image against, are made large
         // enough for the 1M-word image of (d).
         Sim sim(dir + "/free",
                 {"--status", "totalBytes=0x1000000", "--status", "promAvail=0x3FFC00"});
-        double ours = 0, theirs = 0;
-        int packets = 0;
-        for (int round = 0; round < 3; ++round) {
-            theirs = std::max(theirs, 1.0 / minimalLoopSeconds(sim.proc.path, program));
+        // One burn of each in turn, which goes first changing every round, the times of each
+        // side added up: both see the machine's load alike, and the sum of many rounds holds
+        // where a single unpaced burn (512 packets, about 55 ms) does not.
+        const std::size_t packets = burnPacketCount(program.size());
+        double ourSeconds = 0, theirSeconds = 0;
+        const auto ourBurn = [&] {
             connect(sim, dir);
-            ours = std::max(ours, 1.0 / timedBurn(image).elapsed);
+            ourSeconds += timedBurn(image).elapsed;
             Reset_IO(0);
+        };
+        const auto theirBurn = [&] { theirSeconds += minimalLoopSeconds(sim.proc.path, program); };
+        for (int round = 0; round < kUnpacedRounds; ++round) {
+            if (round % 2 == 0) {
+                ourBurn();
+                theirBurn();
+            } else {
+                theirBurn();
+                ourBurn();
+            }
         }
-        packets = int(burnPacketCount(program.size()));
-        ours *= packets;
-        theirs *= packets;
+        const double ours = double(packets) * kUnpacedRounds / ourSeconds;
+        const double theirs = double(packets) * kUnpacedRounds / theirSeconds;
         std::printf(
-            "(c) unpaced: quendar %.0f packets/s / minimal loop %.0f packets/s = %.3f   "
-            "(target >= 0.9)\n",
-            ours, theirs, ours / theirs);
+            "(c) unpaced, %d burns a side: quendar %.0f packets/s / minimal loop %.0f packets/s "
+            "= %.3f   (target >= 0.9)\n",
+            kUnpacedRounds, ours, theirs, ours / theirs);
 
         const std::string small = dir + "/small.bin", large = dir + "/large.bin";
         bench::writeBurnImage(kProgram, small, 1024);

@@ -3,8 +3,9 @@
 # quendar locks its own), and one verdict line a board as its burn ends.
 #   scripts/burn-many.sh [-j N] [--logs DIR] [--quendar PROGRAM] [--] BOARDS IMAGE [OPTION...]
 # BOARDS names one line a line (a device or a URL, as quendar's -l takes it); blanks around a
-# name, empty lines and lines that begin with # are skipped. OPTIONs go to every quendar as
-# they are (--verify, -d1, ...). A verdict is four fields apart by tabs: the line as listed,
+# name, empty lines and lines that begin with # are skipped; after a tab a line may carry its
+# board's own reset, "--reset SEQUENCE" or "--reset-command COMMAND", in place of any reset
+# the OPTIONs give. OPTIONs go to every quendar as they are (--verify, --after boot, -d1, ...). A verdict is four fields apart by tabs: the line as listed,
 # ok or failed, "status N (what it means)", and what quendar said last about it. Exit status:
 # 0 when every board was burned, 1 when any was not, 2 for a usage error or an image that
 # cannot be burned (no board was touched).
@@ -16,9 +17,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 usage() {
   cat >&2 <<EOF
 usage: $program [-j N] [--logs DIR] [--quendar PROGRAM] [--] BOARDS IMAGE [OPTION...]
-  BOARDS     a file of lines to burn, one device or URL a line (# comments, empty lines)
+  BOARDS     a file of lines to burn, one device or URL a line (# comments, empty lines);
+             after a tab, the board's own --reset SEQUENCE or --reset-command COMMAND
   IMAGE      the program image every board gets
-  OPTION     passed to every quendar (--verify, -d1, ...)
+  OPTION     passed to every quendar (--verify, --reset SEQUENCE, --after boot, -d1, ...)
   -j N       at most N burns at a time (default 0: all at once)
   --logs DIR keep each board's output in DIR/NUMBER.out and DIR/NUMBER.err, NUMBER being its
              line's number in BOARDS
@@ -78,18 +80,61 @@ fi
 if [ ! -x "$quendar" ] || [ -d "$quendar" ]; then refuse "$quendar is not a program"; fi
 if [ ! -r "$boards" ] || [ -d "$boards" ]; then refuse "cannot read the list of boards $boards"; fi
 
-# The lines of the list and their numbers in it.
+# TEXT with the blanks around it taken away.
+trimmed() {
+  local text=$1
+  text=${text#"${text%%[![:space:]]*}"}
+  printf '%s' "${text%"${text##*[![:space:]]}"}"
+}
+
+# OPTION...: the options without any reset they give, for a board whose line carries its own.
+# A long option may be cut short as far as it stays clear: --reset-c is --reset-command.
+without_reset() {
+  local skip=0 option
+  for option in "$@"; do
+    if [ $skip -eq 1 ]; then
+      skip=0
+      continue
+    fi
+    case $option in
+      --reset=* | --reset-*=*) ;;
+      --reset | --reset-*) skip=1 ;;
+      *) printf '%s\0' "$option" ;;
+    esac
+  done
+}
+
+# The lines of the list, their numbers in it and their own resets (an option and its value,
+# or "none" and nothing).
 names=()
 numbers=()
+reset_options=()
+reset_values=()
 number=0
 while IFS= read -r raw || [ -n "$raw" ]; do
   number=$((number + 1))
-  name=${raw%$'\r'}
-  name=${name#"${name%%[![:space:]]*}"}
-  name=${name%"${name##*[![:space:]]}"}
+  raw=${raw%$'\r'}
+  name=$(trimmed "${raw%%$'\t'*}")
+  own=
+  case $raw in *$'\t'*) own=$(trimmed "${raw#*$'\t'}") ;; esac
   case $name in '' | '#'*) continue ;; esac
+  case $own in
+    '') option=none value= ;;
+    '--reset '* | '--reset-command '*)
+      option=${own%% *}
+      value=$(trimmed "${own#* }")
+      [ -n "$value" ] || refuse "$boards:$number: $option names nothing"
+      ;;
+    *) refuse "$boards:$number: after the tab a line takes --reset SEQUENCE or --reset-command COMMAND, not '$own'" ;;
+  esac
+  # A sequence quendar would refuse is refused here, with its words, before any board.
+  if [ "$option" = --reset ] && ! said=$("$quendar" --reset "$value" --version 2>&1 >/dev/null); then
+    refuse "$boards:$number: ${said%%$'\n'*}"
+  fi
   names+=("$name")
   numbers+=("$number")
+  reset_options+=("$option")
+  reset_values+=("$value")
 done <"$boards"
 [ ${#names[@]} -gt 0 ] || refuse "$boards lists no line"
 
@@ -130,7 +175,13 @@ fi
 # quendar reads the whole image before it opens its line: run against a line that cannot be
 # there, it checks the image (and the options) once, and a missing or bad image is refused
 # here instead of on every board. Its record goes into the work directory.
-"$quendar" "${options[@]}" --record "$work/check.jsonl" -l "$work/no-line" -p "$image" \
+# They are checked as the first board's quendar gets them, with its own reset.
+checked_options=("${options[@]}")
+if [ "${reset_options[0]}" != none ]; then
+  mapfile -d '' -t checked_options < <(without_reset "${options[@]}")
+  checked_options+=("${reset_options[0]}" "${reset_values[0]}")
+fi
+"$quendar" "${checked_options[@]}" --record "$work/check.jsonl" -l "$work/no-line" -p "$image" \
   </dev/null >/dev/null 2>"$work/check.err"
 checked=$?
 if [ $checked -eq 2 ]; then
@@ -144,7 +195,7 @@ if [ $checked -eq 255 ] || grep -Fqx -- "File, $image, not found" "$work/check.e
   exit 2
 fi
 
-# The workers run these three through xargs.
+# The workers run these four through xargs.
 # shellcheck disable=SC2317
 # STATUS SAID: the status's meaning, as quendar's manual gives it for a burn; a status 1 by
 # the kind of failure that what quendar said names.
@@ -156,6 +207,7 @@ meaning_of() {
         "Cannot open serial line "*) echo "the line cannot be opened" ;;
         "Serial line "*" lost"*) echo "the line was lost" ;;
         "...Exit: failed start-up handshake"*) echo "the board did not wake" ;;
+        "quendar: reset step "* | "quendar: the reset command failed"*) echo "the board could not be reset" ;;
         "File, "*", not found") echo "the image cannot be read" ;;
         "Error during burn of file: "* | *": the program is "*" words, the board's program area"*)
           echo "the burn failed" ;;
@@ -192,19 +244,25 @@ said_by() {
 }
 
 # shellcheck disable=SC2317
-# NUMBER LINE: one burn and its verdict. Its status stays in the work directory for the count,
-# its quendar's pid there while it runs, for Ctrl-C to reach.
+# NUMBER LINE RESET-OPTION RESET-VALUE: one burn and its verdict (RESET-OPTION "none" when the
+# line carries no reset of its own). Its status stays in the work directory for the count, its
+# quendar's pid there while it runs, for Ctrl-C (or SIGTERM, SIGHUP) to reach.
 burn_one() {
-  local number=$1 line=$2 status result said meaning pid
+  local number=$1 line=$2 reset_option=$3 reset_value=$4 status result said meaning pid signal what
   local stopped=$BURN_MANY_WORK/interrupted
   # One write a verdict, so that the lines of burns ending together never mix.
   if [ -e "$stopped" ]; then
+    read -r signal what <"$stopped"
     echo interrupted >"$BURN_MANY_WORK/$number.status"
-    printf '%s\t%s\t%s\t%s\n' "$line" failed "not begun" "Ctrl-C came before its burn"
+    printf '%s\t%s\t%s\t%s\n' "$line" failed "not begun" "$what came before its burn"
     return 0
   fi
   local -a options
   mapfile -d '' -t options <"$BURN_MANY_WORK/options"
+  if [ "$reset_option" != none ]; then
+    mapfile -d '' -t options < <(without_reset "${options[@]}")
+    options+=("$reset_option" "$reset_value")
+  fi
   local out=$BURN_MANY_LOGS/$number.out err=$BURN_MANY_LOGS/$number.err
   # Started in the background, where the shell would have it ignore Ctrl-C: quendar gets
   # SIGINT's default back until it takes the signal itself.
@@ -212,8 +270,8 @@ burn_one() {
     -p "$BURN_MANY_IMAGE" </dev/null >"$out" 2>"$err" &
   pid=$!
   echo "$pid" >"$BURN_MANY_WORK/$number.pid"
-  # A Ctrl-C that came while the burn began may have missed its pid.
-  [ -e "$stopped" ] && kill -INT "$pid" 2>/dev/null
+  # A signal that came while the burn began may have missed its pid.
+  [ -e "$stopped" ] && read -r signal what <"$stopped" && kill -"$signal" "$pid" 2>/dev/null
   wait "$pid"
   status=$?
   rm -f "$BURN_MANY_WORK/$number.pid"
@@ -222,31 +280,38 @@ burn_one() {
   meaning=$(meaning_of "$status" "$said")
   result=failed
   [ "$status" -eq 0 ] && result=ok
-  [ "$status" -ne 0 ] && [ -e "$stopped" ] && meaning="stopped by Ctrl-C"
+  if [ "$status" -ne 0 ] && [ -e "$stopped" ]; then
+    read -r signal what <"$stopped"
+    meaning="stopped by $what"
+  fi
   printf '%s\t%s\t%s\t%s\n' "$line" "$result" "status $status ($meaning)" "$said"
   return 0
 }
 
-export -f burn_one meaning_of said_by
+export -f burn_one meaning_of said_by without_reset
 export BURN_MANY_QUENDAR=$quendar BURN_MANY_IMAGE=$image BURN_MANY_WORK=$work BURN_MANY_LOGS=$logs
 
 # Ctrl-C (a SIGINT to the runner) stops every burn: each running quendar gets it and says
 # after which packet it stopped, no further burn begins, and the verdicts follow. The workers
-# ignore it themselves, so that each lives to give its verdict.
+# ignore it themselves, so that each lives to give its verdict. SIGTERM and SIGHUP to the
+# runner reach every quendar the same way, so that none is left burning on its own.
+# interrupt SIGNAL WHAT: the signal to pass on and how the verdicts name it.
 interrupt() {
-  : >"$work/interrupted"
+  echo "$1 $2" >"$work/interrupted"
   local pidfile pid
   for pidfile in "$work"/*.pid; do
-    [ -e "$pidfile" ] && read -r pid <"$pidfile" && kill -INT "$pid" 2>/dev/null
+    [ -e "$pidfile" ] && read -r pid <"$pidfile" && kill -"$1" "$pid" 2>/dev/null
   done
 }
-trap interrupt INT
+trap 'interrupt INT Ctrl-C' INT
+trap 'interrupt TERM SIGTERM' TERM
+trap 'interrupt HUP SIGHUP' HUP
 (
   trap '' INT
   # shellcheck disable=SC2016 # the worker's shell expands $1 and $2
   for i in "${!names[@]}"; do
-    printf '%s\0%s\0' "${numbers[i]}" "${names[i]}"
-  done | xargs -0 -n 2 -P "$jobs" bash -c 'burn_one "$1" "$2"' "$program"
+    printf '%s\0%s\0%s\0%s\0' "${numbers[i]}" "${names[i]}" "${reset_options[i]}" "${reset_values[i]}"
+  done | xargs -0 -n 4 -P "$jobs" bash -c 'burn_one "$1" "$2" "$3" "$4"' "$program"
 ) &
 workers=$!
 # A signal ends the wait early, once its trap has run: the runner waits on for the verdicts.
@@ -268,7 +333,8 @@ for i in "${!names[@]}"; do
   fi
 done
 if [ -e "$work/interrupted" ]; then
-  echo "$program: interrupted by Ctrl-C; $failed of ${#names[@]} boards failed" >&2
+  read -r signal what <"$work/interrupted"
+  echo "$program: interrupted by $what; $failed of ${#names[@]} boards failed" >&2
 elif [ $failed -gt 0 ]; then
   echo "$program: $failed of ${#names[@]} boards failed" >&2
 fi

@@ -11,12 +11,14 @@
 
 #include "frame/fatal.h"
 #include "link/conf.h"
+#include "link/drv.h"
 #include "link/hshak.h"
 #include "link/link.h"
 #include "link/netlink.h"
 #include "link/reset.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/serial.h"
 #include "platform/shown_text.h"
 
 namespace {
@@ -35,6 +37,26 @@ std::string joinGroupHint(const char* device) {
     return std::string("quendar: ") + platform::shownText(device) + " belongs to group " +
            g->gr_name + "; join it with 'sudo usermod -aG " + g->gr_name +
            " $USER', then log in again\n";
+}
+
+// A USB adapter's latency timer: shown at debug 1, and warned of when it is still above 1 ms
+// once low latency was asked for, since every packet's acknowledge may wait that long.
+void tellLatency(const char* device, std::int16_t debug) {
+    const int ms = RS232latency();
+    if (ms < 0) return;
+    const std::string shown = platform::shownText(device);
+    if (debug > 0) platform::conPrintf("\n... Latency timer of %s: %d ms ...\n", shown.c_str(), ms);
+    if (ms <= 1) return;
+    const std::string driver = platform::ttyDriver(device);
+    const std::string match =
+        driver.empty() ? "" : "DRIVER==\"" + platform::shownText(driver) + "\", ";
+    platform::errPrintf(
+        "quendar: warning: %s holds what it receives up to %d ms (its latency timer): every "
+        "packet may wait that long for its acknowledge, a full one takes 50 ms on the line\n"
+        "quendar: warning: to set it to 1 ms for good, put this line into "
+        "/etc/udev/rules.d/99-quendar.rules: ACTION==\"add\", SUBSYSTEM==\"usb-serial\", "
+        "%sATTR{latency_timer}=\"1\"\n",
+        shown.c_str(), ms, match.c_str());
 }
 
 }  // namespace
@@ -101,6 +123,7 @@ std::int16_t Init_IO(ARGS* a) {
                                     (isNetLine(com.device) ? "" : joinGroupHint(com.device));
         fatalEnd(1, message.c_str());
     }
+    tellLatency(com.device, a->debug);
     if (a->NOLOAD == 0) {
         const bool resetting = resetAsked(a);
         if (a->QUIET == 0)

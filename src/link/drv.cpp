@@ -268,6 +268,10 @@ const char* RS232why() {
     return last_error == 0 ? "" : reason(last_error);
 }
 
+int RS232latency() {
+    return state == LineState::Open ? line().latencyMs() : -1;
+}
+
 platform::LineSettings lineSettings(std::uint32_t baud, std::uint16_t parity, std::uint16_t bits,
                                     std::uint16_t stops) {
     return {baud, 5 + (bits & 3), (stops & 1) != 0 ? 2 : 1, parity_of(parity & 7)};

@@ -39,8 +39,9 @@ std::int16_t RS232rcv(char* rcvrchar);
 // again first; when that fails the bytes are dropped (xmitcnt stays 0).
 void RS232xmt(std::int16_t count, const char* buffer);
 // Sleeps on the device for at most `seconds` until input waits (when forInput) or it can take
-// more of the running transmission, and hands it what it takes; 1 when the line is still up,
-// 0 when it is lost or closed (returns at once then).
+// more of the running transmission, and hands it what it takes; with neither, only a failed
+// line ends the sleep early. 1 when the line is still up, 0 when it is lost or closed (returns
+// at once then).
 std::int16_t RS232wait(float seconds, bool forInput);
 // Raises (on) or drops a modem line of the open device, or starts or ends a break; "" when
 // done, else why not (a line without modem lines, as a pseudo-terminal, says so).
@@ -51,6 +52,9 @@ void RS232drop();
 float RS232xmtTime(std::int16_t count);
 // Why the device could not be opened, or why it was lost; "" when nothing failed.
 const char* RS232why();
+// The latency timer of the open device in milliseconds, once low latency was asked for; -1
+// when it has none or it is not open.
+int RS232latency();
 // The line settings that baud and the line-control codes stand for (only their low bits
 // count, as fields of one line-control byte).
 platform::LineSettings lineSettings(std::uint32_t baud, std::uint16_t parity, std::uint16_t bits,

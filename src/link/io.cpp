@@ -2,6 +2,7 @@
 #include "link/io.h"
 
 #include "link/drv.h"
+#include "link/receive_nap.h"
 
 namespace {
 
@@ -38,12 +39,17 @@ std::int16_t RS232_rec_bytes(char* rec_ptr, std::int16_t rec_length, float timeo
     _dos_gettime(&start);
     std::int16_t got = 0;
     for (;;) {
+        const std::int16_t before = got;
         std::int16_t r = 0;
         while (got < rec_length && (r = RS232rcv(&rec_ptr[got])) == 1) ++got;
         if (r == kRcvLineError) return kRcvLineError;
         if (got == rec_length) return 1;
-        float elapsed = seconds_since(start);
-        if (elapsed >= timeout_sec || RS232wait(timeout_sec - elapsed, true) == 0) return 0;
+        const float elapsed = seconds_since(start);
+        if (elapsed >= timeout_sec) return 0;
+        const double left = timeout_sec - elapsed;
+        const double nap =
+            receiveNap(std::size_t(rec_length - got), RS232xmtTime(1), got > before, left);
+        if (RS232wait(nap > 0.0 ? nap : left, nap == 0.0) == 0) return 0;
     }
 }
 

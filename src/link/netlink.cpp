@@ -20,6 +20,7 @@
 
 #include "frame/fatal.h"
 #include "link/drv.h"
+#include "link/receive_nap.h"
 #include "link/telnet.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -97,6 +98,7 @@ class NetLink final : public Link {
         const double start = now();
         std::size_t got = 0;
         for (;;) {
+            const std::size_t before = got;
             got += take(out + got, want - got);
             if (got < want) {
                 fill();
@@ -104,7 +106,9 @@ class NetLink final : public Link {
             }
             if (got == want) return 1;
             const double left = static_cast<double>(waitSec) - (now() - start);
-            if (left <= 0.0 || !await(POLLIN, left)) return 0;
+            if (left <= 0.0) return 0;
+            const double nap = receiveNap(want - got, lineSeconds(1), got > before, left);
+            if (!await(nap > 0.0 ? 0 : POLLIN, nap > 0.0 ? nap : left)) return 0;
         }
     }
 
@@ -112,8 +116,7 @@ class NetLink final : public Link {
         if (nBytes <= 0) return;
         // As a local line: a server that does not take the bytes within their line time and a
         // second more is stuck, and the rest is dropped.
-        const double lineTime = settings_.baud == 0 ? 0.0 : nBytes * 11.0 / settings_.baud;
-        const double deadline = now() + lineTime + 1.0;
+        const double deadline = now() + lineSeconds(std::size_t(nBytes)) + 1.0;
         if (state_ == LineState::Lost && !connectAndSetUp(deadline)) return;
         if (state_ != LineState::Open) return;
         const auto* bytes = static_cast<const std::uint8_t*>(buf);
@@ -155,6 +158,11 @@ class NetLink final : public Link {
 
   private:
     static void releaseNetLines();
+
+    // Seconds n bytes take on the server's serial line, at 11 bits a byte.
+    double lineSeconds(std::size_t n) const {
+        return settings_.baud == 0 ? 0.0 : double(n) * 11.0 / settings_.baud;
+    }
 
     // Connects to url_ and, on a Telnet line, agrees the option and sets the line, all by
     // `deadline`; false when that fails (why_ says why, and the line is lost).
@@ -271,8 +279,8 @@ class NetLink final : public Link {
         return left > 0.0 && await(POLLIN, left) && fill() >= 0;
     }
 
-    // Sleeps until the socket is ready for `events` or `seconds` pass; false when the line is
-    // not (or no longer) usable.
+    // Sleeps until the socket is ready for `events` (none: only a failed socket ends it early)
+    // or `seconds` pass; false when the line is not (or no longer) usable.
     bool await(short events, double seconds) {
         const int d = fd_.load();
         if (d < 0) return false;

@@ -21,13 +21,26 @@ class SystemClock : public Clock {
         const double deadline = now() + seconds;
         for (;;) {
             double left = deadline - now();
-            // Whole milliseconds, rounded up, so the wait never ends early.
-            double ms = left > 0 ? std::ceil(left * 1000.0) : 0.0;
-            int timeout = ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
-            int r = poll(fds, count, timeout);
+            int r = pollFor(fds, count, left > 0 ? left : 0.0);
             if (r < 0 && errno == EINTR) continue;
             if (r != 0 || now() >= deadline) return r;
         }
+    }
+
+  private:
+    // poll() for `seconds`, never ending early. A receive sleeps for the line time of the
+    // bytes it misses, a fraction of a millisecond for the last few: where the system offers
+    // it the time is kept to the nanosecond, else it is rounded up to whole milliseconds.
+    static int pollFor(pollfd* fds, nfds_t count, double seconds) {
+#if defined(__linux__) || defined(__FreeBSD__)
+        if (seconds < static_cast<double>(INT_MAX)) {
+            const double whole = std::floor(seconds);
+            timespec ts{static_cast<time_t>(whole), static_cast<long>((seconds - whole) * 1e9)};
+            return ppoll(fds, count, &ts, nullptr);
+        }
+#endif
+        double ms = std::ceil(seconds * 1000.0);
+        return poll(fds, count, ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
     }
 };
 

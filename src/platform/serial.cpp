@@ -10,6 +10,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
 #ifdef __linux__
 #include <linux/serial.h>
 #endif
@@ -31,18 +34,41 @@ constexpr SpeedCode kSpeeds[] = {
 
 constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
 
-// Asks the driver to hand over each byte at once instead of after its latency timer; a
-// driver that does not offer it (a pseudo-terminal, most USB adapters' older drivers) is fine.
-void askLowLatency(int d) {
+// Asks the driver to hand over each byte at once instead of after its latency timer; true
+// when that set the flag, which is then the line's to take back at close. A driver that does
+// not offer it (a pseudo-terminal refuses both requests) is fine.
+bool askLowLatency(int d) {
 #if defined(TIOCGSERIAL) && defined(ASYNC_LOW_LATENCY)
     serial_struct ss{};
-    if (ioctl(d, TIOCGSERIAL, &ss) == 0) {
-        ss.flags |= ASYNC_LOW_LATENCY;
-        (void)ioctl(d, TIOCSSERIAL, &ss);
-    }
+    if (ioctl(d, TIOCGSERIAL, &ss) != 0 || (ss.flags & ASYNC_LOW_LATENCY) != 0) return false;
+    ss.flags |= ASYNC_LOW_LATENCY;
+    return ioctl(d, TIOCSSERIAL, &ss) == 0;
+#else
+    (void)d;
+    return false;
+#endif
+}
+
+// Clears the flag askLowLatency set. Async-signal-safe.
+void dropLowLatency(int d) {
+#if defined(TIOCGSERIAL) && defined(ASYNC_LOW_LATENCY)
+    serial_struct ss{};
+    if (ioctl(d, TIOCGSERIAL, &ss) != 0) return;
+    ss.flags &= ~ASYNC_LOW_LATENCY;
+    (void)ioctl(d, TIOCSSERIAL, &ss);
 #else
     (void)d;
 #endif
+}
+
+// The directory sysfsRoot/class/tty/NAME/device of the tty `device` names, NAME being the
+// last part of its path once its links are followed; "" when it names none.
+std::string ttyDeviceDir(const char* device, const char* sysfsRoot) {
+    char resolved[PATH_MAX];
+    std::string path = realpath(device, resolved) != nullptr ? resolved : device;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (name.empty() || name == "." || name == "..") return "";
+    return std::string(sysfsRoot) + "/class/tty/" + name + "/device";
 }
 
 // The terminal this program runs on (its controlling terminal, or the device of a standard
@@ -80,7 +106,8 @@ class PosixSerialLine final : public SerialLine {
             return err;
         }
         (void)ioctl(d, TIOCEXCL);
-        askLowLatency(d);
+        lowLatencySet_ = askLowLatency(d);
+        latency_ = latencyTimerMs(device);
         int lines = TIOCM_DTR | TIOCM_RTS;
         (void)ioctl(d, TIOCMBIS, &lines);  // a pseudo-terminal has no modem lines
         fd_.store(d);
@@ -178,12 +205,15 @@ class PosixSerialLine final : public SerialLine {
 
     int fd() const override { return fd_.load(); }
 
+    int latencyMs() const override { return fd_.load() < 0 ? -1 : latency_; }
+
     void close() override {
         int d = fd_.exchange(-1);
         if (d < 0) return;
         int lines = TIOCM_DTR | TIOCM_RTS;
         (void)ioctl(d, TIOCMBIC, &lines);
-        (void)tcsetattr(d, TCSANOW, &found_);  // the line's own settings, as it was found
+        if (lowLatencySet_) dropLowLatency(d);  // the next user finds the flag as we did
+        (void)tcsetattr(d, TCSANOW, &found_);   // the line's own settings, as it was found
         // Another process (the simulator, a getty) may hold the device open: a leftover
         // exclusive flag would lock everyone but root out of it.
         (void)ioctl(d, TIOCNXCL);
@@ -198,13 +228,42 @@ class PosixSerialLine final : public SerialLine {
     }
 
     std::atomic<int> fd_{-1};
-    termios found_{};  // the line's settings when it was opened
+    termios found_{};             // the line's settings when it was opened
+    bool lowLatencySet_ = false;  // this program set the driver's low-latency flag
+    int latency_ = -1;            // the latency timer in force once it was asked for
 };
 
 constinit PosixSerialLine posix_line;
 constinit std::atomic<SerialLine*> installed{nullptr};
 
 }  // namespace
+
+int latencyTimerMs(const char* device, const char* sysfsRoot) {
+    const std::string dir = ttyDeviceDir(device, sysfsRoot);
+    if (dir.empty()) return -1;
+    const int f = ::open((dir + "/latency_timer").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (f < 0) return -1;
+    char text[16] = {};
+    const ssize_t n = ::read(f, text, sizeof text - 1);
+    ::close(f);
+    if (n <= 0) return -1;
+    char* end = nullptr;
+    errno = 0;
+    const long ms = std::strtol(text, &end, 10);
+    if (end == text || errno != 0 || ms < 0 || ms > 1000 || (*end != '\0' && *end != '\n'))
+        return -1;
+    return static_cast<int>(ms);
+}
+
+std::string ttyDriver(const char* device, const char* sysfsRoot) {
+    const std::string dir = ttyDeviceDir(device, sysfsRoot);
+    if (dir.empty()) return "";
+    char target[PATH_MAX];
+    const ssize_t n = readlink((dir + "/driver").c_str(), target, sizeof target - 1);
+    if (n <= 0) return "";
+    const std::string path(target, static_cast<std::size_t>(n));
+    return path.substr(path.find_last_of('/') + 1);
+}
 
 SerialLine& serialLine() {
     SerialLine* l = installed.load();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -54,11 +55,22 @@ class SerialLine {
     virtual void dropOutput() = 0;
     // The descriptor to poll for input and output; -1 when the line is not open.
     virtual int fd() const = 0;
-    // Drops DTR and RTS, gives the device its own settings back, releases the locks and
-    // closes; does nothing when not open.
+    // The latency timer of the open device in milliseconds (a USB adapter holds what it
+    // receives that long), as in force once low latency was asked for; -1 when it has none,
+    // or the line is not open.
+    virtual int latencyMs() const { return -1; }
+    // Drops DTR and RTS, gives the device its own settings (and its low-latency flag) back,
+    // releases the locks and closes; does nothing when not open.
     // Async-signal-safe, so an interrupt handler may close the line.
     virtual void close() = 0;
 };
+
+// The latency timer in milliseconds of the tty that `device` names (its links followed), from
+// sysfsRoot/class/tty/NAME/device/latency_timer; -1 when the tty has none or it cannot be read.
+int latencyTimerMs(const char* device, const char* sysfsRoot = "/sys");
+// The kernel driver of that tty's device (the name its device/driver link leads to); "" when
+// it cannot be found.
+std::string ttyDriver(const char* device, const char* sysfsRoot = "/sys");
 
 // The installed serial line: the POSIX tty line unless a test installed another.
 SerialLine& serialLine();

@@ -102,6 +102,7 @@ TEST_F(EditorTest, KeysEditAtTheCursorAndNoSequenceBecomesText) {
          2},
         {"Delete at the end", keys("RM", kDelKey), "RM", 2},
         {"Ctrl-D on a line deletes", keys("RMX", kLeftKey, ctrl('D')), "RM", 2},
+        {"Ctrl-D at the start of a line deletes", keys("XRM", kHomeKey, ctrl('D')), "RM", 0},
         {"Ctrl-U to the start", keys("xx RM 1", kLeftKey, kLeftKey, ctrl('U')), " 1", 0},
         {"Ctrl-K to the end",
          keys("RM 1 junk", kLeftKey, kLeftKey, kLeftKey, kLeftKey, kLeftKey, ctrl('K')), "RM 1", 4},

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/packet.h"
 #include "e2e_support.h"
 #include "support/images.h"
 
@@ -208,6 +210,15 @@ TEST_F(BurnMany, RefusesWhatItCannotUseBeforeAnyBoardIsWoken) {
              ": ends after section 3, but a program image has five sections, the fifth the "
              "program\nburn-many.sh: " +
              short_image + " cannot be burned; no board was touched\n"},
+        {"a line's own reset that quendar refuses",
+         line + "\t--reset dtr,bogus\n",
+         {boards, image},
+         boards + ":1: quendar: --reset 'dtr,bogus': 'bogus' is no step"},
+        {"something else after the tab",
+         line + "\t-q\n",
+         {boards, image},
+         boards + ":1: after the tab a line takes --reset SEQUENCE or --reset-command COMMAND, "
+                  "not '-q'\n"},
         {"an option quendar refuses",
          line + "\n",
          {boards, image, "--verbose"},
@@ -224,35 +235,90 @@ TEST_F(BurnMany, RefusesWhatItCannotUseBeforeAnyBoardIsWoken) {
     EXPECT_EQ(sim.trace(), "");
 }
 
-// Boards that wait for their reset: -j 2 wakes two of the three at once, and a SIGINT to the
-// runner alone (a Ctrl-C) stops both burns, begins no other, and is told in the summary.
-TEST_F(BurnMany, BurnsBoardsAtOnceAndCtrlCStopsEveryBurn) {
-    e2e::Sim& first = board("a", {"--fault", "deaf"});
-    e2e::Sim& second = board("b", {"--fault", "deaf"});
-    e2e::Sim& third = board("c", {"--fault", "deaf"});
+// A line's own reset replaces the runner's for its board, the runner's reaches the others, and
+// --after boot follows each burn; a board whose line cannot do its reset is told by that kind.
+TEST_F(BurnMany, ALinesOwnResetReplacesTheRunnersAndAfterBootPassesThrough) {
+    e2e::Sim& own = board("own");
+    e2e::Sim& shared = board("shared one");
+    board("pty");
     const std::string image = dir.path("prog.ser");
     test::writeImage(image, test::burnImage(kProgramWords), true);
-    list(dir.path("a") + "\n" + dir.path("b") + "\n" + dir.path("c") + "\n");
+    const std::string resets = dir.path("resets.txt");
+    const std::string ownLine = dir.path("own"), sharedLine = dir.path("shared one"),
+                      ptyLine = dir.path("pty");
+    list(ownLine + "\t--reset-command  echo own \"$QUENDAR_LINE\" >> '" + resets + "'  \n" +
+         sharedLine + "\n" + ptyLine + " \t --reset -dtr,wait:10\n");
 
-    e2e::Spawned runner;
-    ASSERT_TRUE(e2e::spawnProgram(command({"-j", "2", dir.path("boards.txt"), image}), runner));
-    // A board is woken for 10 s before quendar gives up: in turn, the second would wait.
-    const bool together = beingWoken(first, 8) && beingWoken(second, 8);
-    kill(runner.pid, SIGINT);
-    const e2e::Run r = e2e::collect(runner, 30, e2e::Run{-1, "", ""});
-    ASSERT_TRUE(together) << "the two burns did not run at once\n" << r.out << r.err;
+    const e2e::Run r =
+        run({dir.path("boards.txt"), image, "--reset-command",
+             "echo runner \"$QUENDAR_LINE\" >> '" + resets + "'", "--after", "boot"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     int lines = 0;
     std::map<std::string, Verdict> v = verdictsOf(r.out, lines);
     EXPECT_EQ(lines, 3) << r.out;
-    for (const std::string& line : {dir.path("a"), dir.path("b")}) {
-        EXPECT_EQ(v[line].result, "failed") << r.out;
-        EXPECT_EQ(v[line].status, "status 1 (stopped by Ctrl-C)") << r.out;
+    EXPECT_EQ(v[ownLine].result, "ok") << r.out;
+    EXPECT_EQ(v[ownLine].said, "Target system booted");
+    EXPECT_EQ(v[sharedLine].result, "ok") << r.out;
+    EXPECT_EQ(v[ptyLine].status, "status 1 (the board could not be reset)") << r.out;
+    EXPECT_EQ(v[ptyLine].said, "quendar: reset step '-dtr' failed on " + ptyLine +
+                                   ": the line has no modem lines (a pseudo-terminal has none)");
+    std::vector<std::string> ran;
+    std::ifstream in(resets);
+    for (std::string line; std::getline(in, line);) ran.push_back(line);
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, (std::vector<std::string>{"own " + ownLine, "runner " + sharedLine}));
+    for (e2e::Sim* sim : {&own, &shared}) {
+        const std::vector<e2e::Received> got = sim->received();
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().command, BOOT_DEFAULT) << sim->trace();
     }
-    EXPECT_EQ(v[dir.path("c")].status, "not begun") << r.out;
-    EXPECT_EQ(v[dir.path("c")].said, "Ctrl-C came before its burn");
-    EXPECT_EQ(r.err, "burn-many.sh: interrupted by Ctrl-C; 3 of 3 boards failed\n");
-    EXPECT_EQ(third.trace(), "");
+}
+
+// Boards that wait for their reset: -j 2 wakes two of the three at once, and a signal to the
+// runner alone (a Ctrl-C, or SIGTERM from a station's supervisor) stops both burns, begins no
+// other, and is told in the summary.
+TEST_F(BurnMany, BurnsBoardsAtOnceAndASignalStopsEveryBurn) {
+    struct Case {
+        int signal;
+        const char* what;
+        int quendarStatus;  // quendar's own: Ctrl-C is a failed burn, SIGTERM ends it by itself
+    };
+    for (const Case& c : {Case{SIGINT, "Ctrl-C", 1}, Case{SIGTERM, "SIGTERM", 128 + SIGTERM}}) {
+        SCOPED_TRACE(c.what);
+        const std::string set = std::to_string(c.signal);
+        e2e::Sim& first = board(set + "a", {"--fault", "deaf"});
+        e2e::Sim& second = board(set + "b", {"--fault", "deaf"});
+        e2e::Sim& third = board(set + "c", {"--fault", "deaf"});
+        const std::string image = dir.path("prog.ser");
+        test::writeImage(image, test::burnImage(kProgramWords), true);
+        const std::string a = dir.path(set + "a");
+        const std::string b = dir.path(set + "b");
+        const std::string last = dir.path(set + "c");
+        list(a + "\n" + b + "\n" + last + "\n");
+
+        e2e::Spawned runner;
+        ASSERT_TRUE(e2e::spawnProgram(command({"-j", "2", dir.path("boards.txt"), image}), runner));
+        // A board is woken for 10 s before quendar gives up: in turn, the second would wait.
+        const bool together = beingWoken(first, 8) && beingWoken(second, 8);
+        kill(runner.pid, c.signal);
+        const e2e::Run r = e2e::collect(runner, 30, e2e::Run{-1, "", ""});
+        ASSERT_TRUE(together) << "the two burns did not run at once\n" << r.out << r.err;
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        int lines = 0;
+        std::map<std::string, Verdict> v = verdictsOf(r.out, lines);
+        EXPECT_EQ(lines, 3) << r.out;
+        for (const std::string& line : {a, b}) {
+            EXPECT_EQ(v[line].result, "failed") << r.out;
+            EXPECT_EQ(v[line].status,
+                      "status " + std::to_string(c.quendarStatus) + " (stopped by " + c.what + ")")
+                << r.out;
+        }
+        EXPECT_EQ(v[last].status, "not begun") << r.out;
+        EXPECT_EQ(v[last].said, std::string(c.what) + " came before its burn");
+        EXPECT_EQ(r.err, std::string("burn-many.sh: interrupted by ") + c.what +
+                             "; 3 of 3 boards failed\n");
+        EXPECT_EQ(third.trace(), "");
+    }
 }
 
 // The recipe's two lines in `text`: the one that feeds xargs the list, and xargs's own.

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <regex>
@@ -101,6 +103,72 @@ TEST_F(BurnRoad, ABoardWokenOnceTakesABurnWithoutTheHandshake) {
     const e2e::Run run = e2e::runQuendar({"-l" + sim->line(), "-n", "-q", "-p" + file}, 20);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(burnCommands().size(), 6u) << sim->trace();
+}
+
+// --after boot leaves the board running its new program: the boot packet follows a good burn
+// (and nothing follows a failed one); --after reset runs the reset again, here a command that
+// sees the line's name.
+TEST_F(BurnRoad, AfterTheBurnTheBoardIsBootedOrResetOnlyWhenTheBurnSucceeded) {
+    const std::string resets = dir.path("resets.txt");
+    const std::string command = "echo \"$QUENDAR_LINE\" >> '" + resets + "'";
+    struct Case {
+        const char* name;
+        std::vector<std::string> fault, options;
+        int status;
+        bool booted;
+        int resetRuns;
+        std::string outEnd;
+    };
+    const Case cases[] = {
+        {"boot", {}, {"--after", "boot"}, 0, true, 0, "Burn complete\nTarget system booted\n"},
+        {"boot, quiet", {}, {"--after", "boot", "-q"}, 0, true, 0, ""},
+        {"boot after a NAKed packet", {"nak@3"}, {"--after", "boot"}, 1, false, 0, ""},
+        {"reset",
+         {},
+         {"--reset-command", command, "--after", "reset"},
+         0,
+         false,
+         2,
+         "Burn complete\nTarget system reset\n"},
+        {"a failed boot", {"nak@5"}, {"--after", "boot"}, 1, true, 0, "Burn complete\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(resets);
+        start(c.fault);
+        std::vector<std::string> args = {"-l" + sim->line(), "-p" + image(true)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const e2e::Run run = e2e::runQuendar(args);
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        const std::vector<e2e::Received> got = sim->received();
+        ASSERT_FALSE(got.empty()) << sim->trace();
+        EXPECT_EQ(got.back().command == BOOT_DEFAULT, c.booted) << sim->trace();
+        if (c.booted) {
+            EXPECT_EQ(got[got.size() - 2].command, BURN_LAST) << sim->trace();
+        }
+        std::ifstream in(resets);
+        std::string line;
+        int runs = 0;
+        while (std::getline(in, line)) {
+            EXPECT_EQ(line, sim->line());
+            ++runs;
+        }
+        EXPECT_EQ(runs, c.resetRuns);
+        EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), c.outEnd.size())),
+                  c.outEnd)
+            << run.out;
+        if (c.booted && c.status != 0) {
+            EXPECT_NE(run.err.find("quendar: --after boot: the board did not acknowledge the "
+                                   "boot packet\n"),
+                      std::string::npos)
+                << run.err;
+        }
+        if (c.resetRuns > 0) {
+            EXPECT_NE(run.out.find("\nResetting target system (reset command) ..."),
+                      std::string::npos)
+                << run.out;
+        }
+    }
 }
 
 TEST_F(BurnRoad, MissingFile) {

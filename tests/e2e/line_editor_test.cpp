@@ -2,6 +2,7 @@
 // run, Ctrl-R finds an old line, Tab completes, and a function key is one key that does
 // nothing at a prompt and dismisses a key wait.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -90,6 +91,18 @@ TEST_F(LineEditor, TheHistoryOutlivesTheRunAndCtrlRFindsAnOldLine) {
     term.keys("Enter");
     EXPECT_SCREEN(Screen().prompt().at(5, 0, dataRow("001000")));
     EXPECT_EQ(history(), "RM 1000 1\nCL\nQU\nRM 1000 1\n");
+}
+
+TEST_F(LineEditor, AFifoWhereTheHistoryBelongsIsNamedOnTheLastRowAndNeverHoldsTheLoop) {
+    ASSERT_EQ(mkdir(dir.path("quendar").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(dir.path("quendar/history").c_str(), 0600), 0);
+    start();
+    EXPECT_SCREEN(Screen().prompt().at(
+        24, 0, "History not kept, not a regular file: " + dir.path("") + "/quendar/history"));
+    type("RM 1000 1");  // the loop goes on; its first command clears the message rows
+    EXPECT_SCREEN(Screen().prompt().at(5, 0, dataRow("001000")));
+    term.keys("Up");
+    EXPECT_SCREEN(Screen().prompt("RM 1000 1").at(5, 0, dataRow("001000")));
 }
 
 TEST_F(LineEditor, TabCompletesTheMnemonicAndTheFileName) {

@@ -149,6 +149,52 @@ TEST_F(StartUp, AResetThatFailsEndsTheStartUpBeforeTheWakeUp) {
     }
 }
 
+// The pseudo-terminal with the latency timer of a USB adapter.
+class AdapterLine : public linktest::CountingLine {
+  public:
+    explicit AdapterLine(int ms) : ms_(ms) {}
+    int latencyMs() const override { return fd() < 0 ? -1 : ms_; }
+
+  private:
+    int ms_;
+};
+
+TEST_F(StartUp, AnAdaptersLatencyTimerIsShownAtDebugOneAndWarnedOfAbove1Ms) {
+    const std::string device = pty.slaveName();
+    const std::string shown = "\n... Latency timer of " + device + ": 16 ms ...\n";
+    const std::string warning =
+        "quendar: warning: " + device +
+        " holds what it receives up to 16 ms (its latency timer): every packet may wait that "
+        "long for its acknowledge, a full one takes 50 ms on the line\n"
+        "quendar: warning: to set it to 1 ms for good, put this line into "
+        "/etc/udev/rules.d/99-quendar.rules: ACTION==\"add\", SUBSYSTEM==\"usb-serial\", "
+        "ATTR{latency_timer}=\"1\"\n";
+    struct Case {
+        int ms;
+        std::int16_t debug;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {-1, 1, "", ""},  // no timer: a pseudo-terminal, a PC's own port
+        {1, 1, "\n... Latency timer of " + device + ": 1 ms ...\n", ""},
+        {1, -1, "", ""},
+        {16, -1, "", warning},
+        {16, 1, shown, warning},
+    };
+    a.NOLOAD = 1;
+    a.QUIET = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ms << " ms at debug " << c.debug);
+        term.clearOutput();
+        AdapterLine line(c.ms);
+        a.debug = c.debug;
+        ASSERT_EQ(Init_IO(&a), 1);
+        EXPECT_EQ(term.out(), c.out);
+        EXPECT_EQ(term.err(), c.err);
+        Reset_IO(0);
+    }
+}
+
 TEST_F(StartUp, AnyOtherBaudIsReplacedBy115200) {
     writeConf("3F8\n4\n9600\n1\n3\n0\n");
     a.sel_com_port = 0;

@@ -13,6 +13,7 @@
 #include "link/comm.h"
 #include "link_fixture.h"
 #include "support/fake_clock.h"
+#include "support/line_pace.h"
 
 namespace {
 
@@ -73,6 +74,35 @@ TEST_F(Transfer, ReceiveGathersABlockThatComesInPieces) {
     EXPECT_LT(since(t0), 1.0);
     board.join();
     EXPECT_EQ(std::string(buf, 96), std::string(50, 'x') + std::string(46, 'y'));
+}
+
+// Once bytes flow, a receive sleeps until those it misses are due on the line: an answer at
+// line speed costs it a few wake-ups, not one a piece, and a trickle no more than two a piece.
+TEST_F(Transfer, AReceiveWakesABoundedNumberOfTimesWhileItsBytesCome) {
+    struct Case {
+        const char* what;
+        std::size_t bytes, piece;
+        int gapMs, mostWaits;
+    };
+    const Case cases[] = {
+        {"513 bytes in pieces of 8 at line speed", 513, 8, 0, 12},
+        {"12 bytes one every 15 ms", 12, 1, 15, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string sent;
+        for (std::size_t i = 0; i < c.bytes; ++i) sent += static_cast<char>('a' + i % 26);
+        test::CountingClock clock;
+        std::thread board([&] {
+            test::sendAtLineSpeed([&](const std::string& piece) { pty.type(piece); }, sent, c.piece,
+                                  std::chrono::milliseconds(c.gapMs));
+        });
+        std::string got(sent.size(), '\0');
+        EXPECT_EQ(GetData(got.data(), std::int16_t(got.size()), 3.0f), 1);
+        board.join();
+        EXPECT_EQ(got, sent);
+        EXPECT_LE(clock.waits(), c.mostWaits);
+    }
 }
 
 TEST_F(Transfer, ZeroTimeReceiveLooksOnceZeroBytesDoNotLook) {

@@ -22,6 +22,7 @@
 #include "link/telnet.h"
 #include "support/fake_clock.h"
 #include "support/fake_terminal.h"
+#include "support/line_pace.h"
 
 namespace {
 
@@ -210,6 +211,20 @@ TEST_P(BothKinds, ReceiveGathersABlockThatComesInPiecesAnd0xFFPassesBothWays) {
 
     link().send(block.data(), std::int16_t(block.size()));
     EXPECT_EQ(server.heard(), wire);
+}
+
+// As on a local line, a receive sleeps until the bytes it misses are due: an answer that the
+// server passes on in pieces at line speed costs a few wake-ups, not one a piece.
+TEST_P(BothKinds, AReceiveWakesABoundedNumberOfTimesWhileItsBytesCome) {
+    const Bytes answer(513, 'a');
+    test::CountingClock clock;
+    std::thread board(
+        [&] { test::sendAtLineSpeed([&](const Bytes& piece) { server.say(piece); }, answer, 8); });
+    char buf[513] = {};
+    EXPECT_EQ(link().receive(buf, 513, 3.0f), 1);
+    board.join();
+    EXPECT_EQ(Bytes(buf, 513), answer);
+    EXPECT_LE(clock.waits(), 12);
 }
 
 TEST_P(BothKinds, ZeroTimeReceiveLooksOnceZeroBytesDoNotLook) {
