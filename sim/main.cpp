@@ -16,6 +16,7 @@
 #include <deque>
 #include <string>
 
+#include "fifo.h"
 #include "line.h"
 #include "sim/core/options.h"
 #include "sim/core/state.h"
@@ -70,6 +71,8 @@ struct Sim {
     Board board;
     Session session;
     SimLine line;
+    ControlFifo control;
+    ControlLines controlLines;
     FILE* trace = nullptr;
     std::deque<TimedByte> in;   // received, waiting for their arrival time
     std::deque<TimedByte> out;  // to send, at their departure time
@@ -126,6 +129,25 @@ void deliver(Sim& sim, std::int64_t now) {
     drain(sim, o);
 }
 
+// Takes the control lines that came, after every byte that arrived before them.
+void takeControl(Sim& sim, std::int64_t now) {
+    char buf[512];
+    std::vector<std::string> lines;
+    for (ssize_t n; (n = ::read(sim.control.fd, buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;  // EAGAIN: all read
+        }
+        sim.controlLines.feed(buf, std::size_t(n), lines);
+    }
+    deliver(sim, now);
+    SessionOutput o;
+    for (const std::string& l : lines) {
+        sessionControl(sim.session, sim.board, l, now, o);
+        drain(sim, o);
+    }
+}
+
 // Reads what the line has; false when it has gone away.
 bool receive(Sim& sim, std::int64_t now) {
     std::uint8_t buf[4096];
@@ -180,8 +202,11 @@ int serve(Sim& sim) {
         std::int64_t wake = sessionDeadline(sim.session);
         if (!sim.in.empty()) wake = std::min(wake, sim.in.front().at);
         if (!sim.out.empty() && !sim.outBlocked) wake = std::min(wake, sim.out.front().at);
-        pollfd fds[3] = {
-            {sim.line.fd, 0, 0}, {signalPipe[0], POLLIN, 0}, {sim.line.watch, POLLIN, 0}};
+        // A descriptor of -1 is skipped by ppoll.
+        pollfd fds[4] = {{sim.line.fd, 0, 0},
+                         {signalPipe[0], POLLIN, 0},
+                         {sim.line.watch, POLLIN, 0},
+                         {sim.control.fd, POLLIN, 0}};
         if (sim.in.size() < kMaxQueued) fds[0].events |= POLLIN;
         if (sim.outBlocked) fds[0].events |= POLLOUT;
         timespec ts{};
@@ -192,12 +217,13 @@ int serve(Sim& sim) {
             ts.tv_nsec = left % 1'000'000'000;
             timeout = &ts;
         }
-        if (::ppoll(fds, sim.line.watch >= 0 ? 3 : 2, timeout, nullptr) < 0 && errno != EINTR) {
+        if (::ppoll(fds, 4, timeout, nullptr) < 0 && errno != EINTR) {
             std::perror("quendar-sim: ppoll");
             return 1;
         }
         if (fds[1].revents & POLLIN) return 0;
         now = nowNs();
+        if (fds[3].revents & POLLIN) takeControl(sim, now);
         if (fds[2].revents & POLLIN) {
             // Read what the departing client sent before judging its departure.
             if (!receive(sim, now)) return lineLost(sim);
@@ -290,6 +316,7 @@ int main(int argc, char** argv) {
     sim.board.ramFailures = sim.opt.ramFailures;
     sim.board.serialWords = sim.opt.serialWords;
     sim.session.cfg = sim.opt.session;
+    sim.session.origin = nowNs();
 
     if (!sim.opt.tracePath.empty()) {
         sim.trace = std::fopen(sim.opt.tracePath.c_str(), "w");
@@ -300,13 +327,21 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!sim.opt.controlPath.empty() && !openControlFifo(sim.opt.controlPath, sim.control, err)) {
+        std::fprintf(stderr, "quendar-sim: %s\n", err.c_str());
+        return 2;
+    }
     bool opened =
         sim.opt.device.empty() ? openPty(sim.line, err) : openDevice(sim.opt.device, sim.line, err);
     if (!opened) {
         std::fprintf(stderr, "quendar-sim: %s\n", err.c_str());
+        closeControlFifo(sim.control);
         return 1;
     }
-    if (!sim.opt.link.empty() && !makeLink(sim.opt.link, sim.line.path)) return 2;
+    if (!sim.opt.link.empty() && !makeLink(sim.opt.link, sim.line.path)) {
+        closeControlFifo(sim.control);
+        return 2;
+    }
 
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::perror("quendar-sim: pipe");
@@ -328,6 +363,7 @@ int main(int argc, char** argv) {
     saveState(sim);
     if (!sim.opt.link.empty()) removeLink(sim.opt.link, sim.line.path);
     closeLine(sim.line);
+    closeControlFifo(sim.control);
     if (sim.trace) std::fclose(sim.trace);
     return status;
 }

@@ -82,8 +82,15 @@ const char* simUsage() {
            "                                     EEPROM cell), and is acknowledged\n"
            "                         deaf        never answer the pattern\n"
            "                         wrong-then-ack  answer a handshake first with 0xFF\n"
-           "  --trace FILE         one line per packet received and per answer sent\n"
-           "                       (format in docs/protocol.md)\n"
+           "  --control PATH       make a FIFO PATH that takes lines 'dtr 0|1', 'rts 0|1',\n"
+           "                       'break 0|1' and 'reset', the board's inputs a\n"
+           "                       pseudo-terminal cannot carry\n"
+           "  --reset-on INPUT     dtr, rts or break (set through --control) holds the\n"
+           "                       board in reset while 1; its release resets the board\n"
+           "  --held               start held in reset: no pattern is answered until a\n"
+           "                       reset (the boot loader restarts, the memories kept)\n"
+           "  --trace FILE         one line per packet received and per answer sent, per\n"
+           "                       input change and per reset (format in docs/protocol.md)\n"
            "  --help               this text\n"
            "  --version            the version\n";
 }
@@ -95,6 +102,7 @@ enum OptionCode {
     kHelp = 'h',
     kVersion = 256,
     kPace,
+    kHeld,
     kLink,
     kDevice,
     kState,
@@ -107,12 +115,15 @@ enum OptionCode {
     kEraseMs,
     kLatencyMs,
     kFault,
+    kControl,
+    kResetOn,
 };
 
 const option kOptions[] = {
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {"pace", no_argument, nullptr, kPace},
+    {"held", no_argument, nullptr, kHeld},
     {"link", required_argument, nullptr, kLink},
     {"device", required_argument, nullptr, kDevice},
     {"state", required_argument, nullptr, kState},
@@ -125,6 +136,8 @@ const option kOptions[] = {
     {"erase-ms", required_argument, nullptr, kEraseMs},
     {"latency-ms", required_argument, nullptr, kLatencyMs},
     {"fault", required_argument, nullptr, kFault},
+    {"control", required_argument, nullptr, kControl},
+    {"reset-on", required_argument, nullptr, kResetOn},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -147,11 +160,17 @@ bool takeValue(int code, const std::string& value, SimOptions& out, std::string&
         case kDevice:
         case kState:
         case kTrace:
+        case kControl:
             if (value.empty()) return bad("a path");
             (code == kLink     ? out.link
              : code == kDevice ? out.device
              : code == kState  ? out.statePath
-                               : out.tracePath) = value;
+             : code == kTrace  ? out.tracePath
+                               : out.controlPath) = value;
+            return true;
+        case kResetOn:
+            if (!parseControlInput(value, out.session.resetInput)) return bad("dtr, rts or break");
+            out.session.resetOnInput = true;
             return true;
         case kStatus: {
             std::size_t eq = value.find('=');
@@ -226,6 +245,8 @@ bool parseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
             out.version = true;
         } else if (code == kPace) {
             out.pace = true;
+        } else if (code == kHeld) {
+            out.session.held = true;
         } else if (!takeValue(code, optarg != nullptr ? optarg : "", out, err)) {
             return false;
         }
@@ -233,6 +254,10 @@ bool parseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
     if (optind < argc) {
         err =
             std::string("unexpected argument '") + argv[optind] + "' (every option begins with --)";
+        return false;
+    }
+    if (out.session.resetOnInput && out.controlPath.empty()) {
+        err = "--reset-on needs --control PATH, through which its input is set";
         return false;
     }
     return true;

@@ -11,10 +11,11 @@
 namespace qsim {
 
 struct SimOptions {
-    std::string link;       // --link: a symbolic link to the pseudo-terminal
-    std::string device;     // --device: serve this serial line instead of a pseudo-terminal
-    std::string statePath;  // --state
-    std::string tracePath;  // --trace
+    std::string link;         // --link: a symbolic link to the pseudo-terminal
+    std::string device;       // --device: serve this serial line instead of a pseudo-terminal
+    std::string statePath;    // --state
+    std::string tracePath;    // --trace
+    std::string controlPath;  // --control: the FIFO that takes the control lines
     std::vector<std::pair<std::string, std::uint32_t>> status;  // --status, in order
     std::int32_t ramFailures = 0;
     std::uint32_t serialWords = 8192;

@@ -33,6 +33,19 @@ std::string hex(const std::uint8_t* p, std::size_t n) {
     return s;
 }
 
+// " ms=T": `now` in milliseconds since the session's origin.
+std::string traceTime(const Session& s, std::int64_t now) {
+    char text[40];
+    std::snprintf(text, sizeof text, " ms=%.3f", double(now - s.origin) / 1e6);
+    return text;
+}
+
+// Once the board has been reset, a pattern's line tells its time too, so that the wait between
+// the reset and the wake-up shows.
+std::string patternTime(const Session& s, std::int64_t now) {
+    return s.resets > 0 ? traceTime(s, now) : std::string();
+}
+
 const char* faultName(FaultKind k) {
     switch (k) {
         case FaultKind::Nak:
@@ -110,7 +123,7 @@ void refuse(Session& s, int command) {
 }
 
 void wake(Session& s, Board& b, std::int64_t now, SessionOutput& out) {
-    out.trace.push_back("rx CXCXC");
+    out.trace.push_back("rx CXCXC" + patternTime(s, now));
     if (s.lastPattern < 0 || now - s.lastPattern > kHandshakeGapNs) s.firstPattern = now;
     s.lastPattern = now;
     if (s.cfg.deaf) {
@@ -246,7 +259,7 @@ void awakeByte(Session& s, Board& b, std::uint8_t byte, std::int64_t now, Sessio
         // The host goes on sending the pattern until it has read the ACK: those are part of the
         // handshake just answered. A pattern after a packet, or after a pause, is a new one.
         if (s.packetNo == 0 && now - s.lastPattern < kHandshakeGapNs) {
-            out.trace.push_back("rx CXCXC ignored=awake");
+            out.trace.push_back("rx CXCXC" + patternTime(s, now) + " ignored=awake");
             s.lastPattern = now;
             return;
         }
@@ -264,11 +277,64 @@ void awakeByte(Session& s, Board& b, std::uint8_t byte, std::int64_t now, Sessio
     if (int(s.buf.size()) == length) packetComplete(s, b, now, out);
 }
 
+// The board stops where it is: the packet in hand, a burn in progress and every answer not yet
+// sent go; the boot loader starts from the beginning when the reset ends.
+void stopBoard(Session& s, Board& b, SessionOutput& out) {
+    out.flush = true;
+    out.chunks.clear();
+    s.phase = Phase::Asleep;
+    s.buf.clear();
+    s.window = 0;
+    s.packetNo = 0;
+    s.wrongSent = false;
+    s.firstPattern = s.lastPattern = -1;
+    b.burning = false;
+}
+
+void reset(Session& s, Board& b, const char* by, std::int64_t now, SessionOutput& out) {
+    ++s.resets;
+    out.trace.push_back(std::string("reset by=") + by + traceTime(s, now));
+    stopBoard(s, b, out);
+}
+
 }  // namespace
+
+bool sessionInReset(const Session& s) {
+    return (s.cfg.held && s.resets == 0) || (s.cfg.resetOnInput && s.inputs[int(s.cfg.resetInput)]);
+}
+
+void sessionControl(Session& s, Board& b, const std::string& line, std::int64_t now,
+                    SessionOutput& out) {
+    ControlCommand c;
+    if (!parseControlLine(line, c)) {
+        out.trace.push_back(
+            "in bad=" + hex(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()) +
+            traceTime(s, now));
+        return;
+    }
+    if (c.reset) return reset(s, b, "command", now, out);
+    bool& level = s.inputs[int(c.input)];
+    if (level == c.level) return;  // the board sees changes only
+    level = c.level;
+    out.trace.push_back(std::string("in ") + controlInputName(c.input) + "=" +
+                        (c.level ? "1" : "0") + traceTime(s, now));
+    if (!s.cfg.resetOnInput || c.input != s.cfg.resetInput) return;
+    if (c.level)
+        stopBoard(s, b, out);
+    else
+        reset(s, b, controlInputName(c.input), now, out);
+}
 
 void sessionByte(Session& s, Board& b, std::uint8_t byte, std::int64_t now, SessionOutput& out) {
     s.lastByte = now;
     s.window = (s.window << 8 | byte) & kWindowMask;
+    if (sessionInReset(s)) {
+        if (s.window == kPatternWord) {
+            s.window = 0;
+            out.trace.push_back("rx CXCXC" + patternTime(s, now) + " ignored=held");
+        }
+        return;
+    }
     switch (s.phase) {
         case Phase::Asleep:
             if (s.window == kPatternWord) {

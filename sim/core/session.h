@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/core/board.h"
+#include "sim/core/control.h"
 
 namespace qsim {
 
@@ -40,6 +41,9 @@ struct SessionConfig {
     bool deaf = false;             // never answer the pattern
     bool wrongThenAck = false;     // answer each handshake's first pattern with a wrong byte
     std::vector<Fault> faults;
+    bool held = false;          // starts held in reset: answers nothing until a reset
+    bool resetOnInput = false;  // `resetInput` holds the board in reset while it is 1
+    ControlInput resetInput = ControlInput::Rts;
 };
 
 // Bytes to send, not before `notBefore`, after every chunk queued before them.
@@ -73,10 +77,13 @@ struct Session {
     std::int64_t lastByte = 0;       // arrival of the last byte
     std::int64_t firstPattern = -1;  // first pattern of the current run of patterns
     std::int64_t lastPattern = -1;
-    bool wrongSent = false;  // this handshake already got its wrong byte
-    int packetNo = 0;        // packets framed since the handshake
-    int discarded = 0;       // bytes dropped after the current bad packet
-    int refusedCommand = 0;  // command byte of the bad packet awaiting its NAK, for its wait
+    bool wrongSent = false;   // this handshake already got its wrong byte
+    int packetNo = 0;         // packets framed since the handshake
+    int discarded = 0;        // bytes dropped after the current bad packet
+    int refusedCommand = 0;   // command byte of the bad packet awaiting its NAK, for its wait
+    std::int64_t origin = 0;  // the moment the trace's times count from
+    bool inputs[3] = {};      // the DTR, RTS and break inputs, by ControlInput
+    int resets = 0;           // resets since the start
 };
 
 // Takes one byte that arrived at `now`.
@@ -86,6 +93,17 @@ void sessionByte(Session& s, Board& b, std::uint8_t byte, std::int64_t now, Sess
 // unsent answers. An awake board stays awake (packets are taken at once); a pattern still wakes
 // it anew.
 void sessionHangup(Session& s, Board& b, SessionOutput& out);
+
+// Takes one line of the control input that arrived at `now`: sets an input or pulses the reset
+// (a line it does not understand is traced and changes nothing). While the reset input of
+// --reset-on is 1 the board is held in reset; its release, or a pulse, resets it: the boot
+// loader starts again and waits for the pattern, the board's memories kept.
+void sessionControl(Session& s, Board& b, const std::string& line, std::int64_t now,
+                    SessionOutput& out);
+
+// True while the board is held in reset: held from the start and never reset, or its reset
+// input is 1. A board in reset answers nothing.
+bool sessionInReset(const Session& s);
 
 // Runs the quiet-line timers that are due at `now`.
 void sessionTick(Session& s, Board& b, std::int64_t now, SessionOutput& out);

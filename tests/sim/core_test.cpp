@@ -66,6 +66,13 @@ struct Harness {
         return sent;
     }
     Bytes read(int cmd, int n, std::uint32_t addr) { return ask(packetBytes(cmd, n, addr)); }
+    // One line of the control input, 1 ms after the last event.
+    void control(const std::string& line) {
+        t += 1'000'000;
+        SessionOutput o;
+        sessionControl(s, board, line, t, o);
+        take(o);
+    }
 };
 
 Bytes ackThen(const Bytes& data) {
@@ -392,6 +399,97 @@ TEST(SimSession, WakeAfterWaitsForThePatternToKeepComing) {
     EXPECT_EQ(h.wakeUp(), Bytes{ACK});
 }
 
+// The reset input: a board held in reset answers no pattern and no packet; a reset restarts
+// its boot loader, which waits for the pattern again, with every memory as it was.
+TEST(SimReset, AHeldBoardAnswersOnlyOnceReset) {
+    SessionConfig cfg;
+    cfg.held = true;
+    Harness h(cfg);
+    EXPECT_TRUE(h.wakeUp().empty());
+    EXPECT_TRUE(h.read(GET_STATUS, 0, 0).empty());
+    EXPECT_EQ(h.trace.front(), "rx CXCXC ignored=held");
+    h.control("reset");
+    EXPECT_EQ(h.trace.back(), "reset by=command ms=1051.017");
+    EXPECT_EQ(h.wakeUp(), Bytes{ACK});
+    // From the first reset on, a pattern's line tells its time.
+    EXPECT_EQ(h.trace[h.trace.size() - 2], "rx CXCXC ms=1051.022");
+    EXPECT_EQ(h.read(GET_STATUS, 0, 0).size(), 97u);
+    h.control("reset");  // an awake board is reset too: packets go unanswered until a pattern
+    EXPECT_TRUE(h.read(GET_STATUS, 0, 0).empty());
+    EXPECT_EQ(h.wakeUp(), Bytes{ACK});
+}
+
+TEST(SimReset, TheResetInputHoldsTheBoardWhileOneAndItsReleaseResetsIt) {
+    struct Case {
+        ControlInput input;
+        const char* set;
+        const char* release;
+        const char* by;
+    };
+    for (const Case& c : {Case{ControlInput::Rts, "rts 1", "rts 0", "reset by=rts"},
+                          Case{ControlInput::Dtr, " dtr\t1\r", "dtr 0", "reset by=dtr"},
+                          Case{ControlInput::Break, "break 1", "break 0", "reset by=break"}}) {
+        SCOPED_TRACE(c.set);
+        SessionConfig cfg;
+        cfg.resetOnInput = true;
+        cfg.resetInput = c.input;
+        Harness h(cfg);
+        h.control(c.input == ControlInput::Rts ? "dtr 1" : "rts 1");  // not the reset input
+        EXPECT_EQ(h.wakeUp(), Bytes{ACK});
+        burn(h, words(0x5150, 300));
+        // Held with an answer queued and a packet half in: both go, the program burned before
+        // stays.
+        h.sent.clear();
+        h.feed(packetBytes(GET_STATUS, 0, 0));
+        h.control(c.set);
+        EXPECT_TRUE(h.sent.empty()) << "the answer not yet sent went with the reset";
+        const Bytes half = packetBytes(WRITE_MEMORY, 0, 0x300, words(0xBAD, 4));
+        h.feed(Bytes(half.begin(), half.begin() + 10));
+        EXPECT_TRUE(h.wakeUp().empty());
+        h.control("reset");  // a pulse while the input still holds the board changes nothing
+        EXPECT_TRUE(h.wakeUp().empty());
+        h.control(c.release);
+        EXPECT_EQ(h.trace.back().substr(0, std::strlen(c.by)), c.by);
+        EXPECT_EQ(h.wakeUp(), Bytes{ACK});
+        EXPECT_EQ(h.read(READ_MEMORY, 1, 0x300), ackThen(words(0, 1)));
+        EXPECT_EQ(currentStatus(h.board).build_ID, 0x5150u);
+        EXPECT_EQ(currentStatus(h.board).checksum, currentStatus(h.board).sChecksum);
+    }
+}
+
+// Each change of an input is traced with its time; a setting that changes nothing is not, and
+// a line that is no command is traced and does nothing.
+TEST(SimReset, TheTraceShowsEachInputChangeAndEachReset) {
+    Harness h;
+    h.control("dtr 1");
+    h.control("dtr 1");
+    h.control("break 1");
+    h.control("break 0");
+    h.control("rts 2");
+    h.control("reset now");
+    h.control("");
+    h.control("reset");
+    EXPECT_EQ(h.trace,
+              (std::vector<std::string>{"in dtr=1 ms=1001.000", "in break=1 ms=1003.000",
+                                        "in break=0 ms=1004.000", "in bad=7274732032 ms=1005.000",
+                                        "in bad=7265736574206E6F77 ms=1006.000",
+                                        "in bad= ms=1007.000", "reset by=command ms=1008.000"}));
+    EXPECT_EQ(h.wakeUp(), Bytes{ACK}) << "without --reset-on no input holds the board";
+}
+
+// The control stream in any pieces: whole lines, a line over two reads, an overlong line
+// handed on once, cut, and the line after it whole.
+TEST(SimReset, ControlLinesAreCutAtEachNewline) {
+    ControlLines cut;
+    std::vector<std::string> lines;
+    const std::string stream =
+        "dtr 1\nrts" + std::string(" 0\n") + std::string(200, 'x') + "\nreset\n\npartial";
+    for (std::size_t at = 0; at < stream.size(); at += 7)
+        cut.feed(stream.data() + at, std::min<std::size_t>(7, stream.size() - at), lines);
+    EXPECT_EQ(lines, (std::vector<std::string>{"dtr 1", "rts 0", std::string(kMaxControlLine, 'x'),
+                                               "reset", ""}));
+}
+
 // The corrupt fault flips one bit and names that byte as sent with a parity error, so the
 // line can show it as its kind of line does.
 TEST(SimSession, CorruptNamesTheByteWithTheParityError) {
@@ -529,7 +627,12 @@ TEST(SimOptions, ParsesEveryOption) {
                           "--fault",
                           "deaf",
                           "--trace",
-                          "/tmp/t"};
+                          "/tmp/t",
+                          "--held",
+                          "--control",
+                          "/tmp/c",
+                          "--reset-on",
+                          "break"};
     SimOptions o;
     std::string err;
     ASSERT_TRUE(parseSimOptions(int(std::size(argv)), argv, o, err)) << err;
@@ -547,6 +650,10 @@ TEST(SimOptions, ParsesEveryOption) {
     EXPECT_EQ(o.session.faults[0].packet, 2);
     EXPECT_TRUE(o.session.deaf);
     EXPECT_EQ(o.tracePath, "/tmp/t");
+    EXPECT_TRUE(o.session.held);
+    EXPECT_EQ(o.controlPath, "/tmp/c");
+    EXPECT_TRUE(o.session.resetOnInput);
+    EXPECT_EQ(o.session.resetInput, ControlInput::Break);
 }
 
 // A value glued with '=' or as the next argument, and an unambiguous prefix of a name.
@@ -587,6 +694,10 @@ TEST(SimOptions, RefusesBadOptionsAndValues) {
                                                          {"--fault", "boom@3"},
                                                          {"--fault", "nak@2", "--fault", "late@2"},
                                                          {"--pace=1"},
+                                                         {"--held=1"},
+                                                         {"--control", ""},
+                                                         {"--control", "c", "--reset-on", "cts"},
+                                                         {"--reset-on", "rts"},
                                                          {"--st", "x"},
                                                          {"-x"},
                                                          {"stray"},

@@ -336,10 +336,72 @@ TEST(SimProgram, ALinkInUseIsRefusedAndAStaleOneReplaced) {
     EXPECT_NE(::lstat(link.c_str(), &st), 0);
 }
 
+// Writes `text` into the control FIFO at `path`, as a shell's echo does; false when it could not.
+bool writeControl(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool whole = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return whole;
+}
+
+TEST(SimProgram, AHeldBoardWakesOnceItsControlFifoResetsIt) {
+    const std::string control = tempPath("control"), trace = tempPath("reset-trace");
+    ::unlink(control.c_str());
+    {
+        Sim sim({"--held", "--control", control, "--reset-on", "dtr", "--trace", trace});
+        struct stat st {};
+        ASSERT_EQ(::lstat(control.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_FALSE(wakeTarget(sim.fd(), 300));
+        // One writer after another, a line in two writes: the FIFO never ends for the board.
+        ASSERT_TRUE(writeControl(control, "dtr 1\n"));
+        ASSERT_TRUE(writeControl(control, "dtr"));
+        ASSERT_TRUE(writeControl(control, " 0\n"));
+        EXPECT_TRUE(sim.wake());
+        EXPECT_EQ(sim.stop(SIGTERM), 0);
+        EXPECT_NE(::lstat(control.c_str(), &st), 0) << "removed at the end";
+    }
+    const std::string text = readFile(trace);
+    const std::size_t held = text.find("rx CXCXC ignored=held"), set = text.find("in dtr=1 ms="),
+                      cleared = text.find("in dtr=0 ms="), reset = text.find("reset by=dtr ms="),
+                      ack = text.find("tx hs bytes=06");
+    EXPECT_LT(held, set) << text;
+    EXPECT_LT(set, cleared) << text;
+    EXPECT_LT(cleared, reset) << text;
+    EXPECT_LT(reset, ack) << text;
+    ::unlink(trace.c_str());
+}
+
+TEST(SimProgram, AControlFifoInUseIsRefusedAndAStaleOneReplaced) {
+    const std::string control = tempPath("busy-control");
+    ::unlink(control.c_str());
+    ASSERT_EQ(::mkfifo(control.c_str(), 0600), 0);  // left by a killed one: nobody reads it
+    Sim first({"--held", "--control", control});
+    std::string said;
+    EXPECT_EQ(runStatus({"--control", control}, &said), 2);
+    EXPECT_NE(said.find(control + " is a FIFO that another program reads"), std::string::npos)
+        << said;
+    ASSERT_TRUE(writeControl(control, "reset\n")) << "the running one keeps its FIFO";
+    EXPECT_TRUE(first.wake());
+    EXPECT_EQ(first.stop(SIGTERM), 0);
+
+    std::ofstream(control) << "a file\n";
+    said.clear();
+    EXPECT_EQ(runStatus({"--control", control}, &said), 2);
+    EXPECT_NE(said.find(control + " exists and is not a FIFO"), std::string::npos) << said;
+    EXPECT_EQ(readFile(control), "a file\n");
+    ::unlink(control.c_str());
+}
+
 TEST(SimProgram, BadCommandLinesExitWithStatus2) {
     EXPECT_EQ(runStatus({"--help"}), 0);
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--nope"}, {"--status", "bogus=1"}, {"--fault", "nak@x"}, {"--latency-ms"}})
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--nope"},
+                                                                  {"--status", "bogus=1"},
+                                                                  {"--fault", "nak@x"},
+                                                                  {"--latency-ms"},
+                                                                  {"--reset-on", "rts"}})
         EXPECT_EQ(runStatus(args), 2) << args[0];
 }
 
