@@ -61,7 +61,7 @@ struct BurnTiming {
 
 BurnTiming timedBurn(const std::string& image) {
     const double c0 = cpuSeconds(), t0 = now();
-    if (burnOfp(image.c_str(), 1, 1, -1) != 0) fail("the burn failed");
+    if (burnOfp(image.c_str(), 1, -1) != 0) fail("the burn failed");
     return {now() - t0, cpuSeconds() - c0};
 }
 

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         args.debug = -1;
         if (Init_IO(&args) != 1) fail(std::string("no handshake over ") + scheme + "://");
         const double t0 = bench::now();
-        if (burnOfp(image.c_str(), 1, 1, -1) != 0) fail("the burn failed");
+        if (burnOfp(image.c_str(), 1, -1) != 0) fail("the burn failed");
         const double elapsed = bench::now() - t0;
         Reset_IO(0);
         int packets = 0;

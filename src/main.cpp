@@ -170,7 +170,7 @@ std::string burnRoad(const ARGS& args, const BoardState& board, std::uint32_t pr
                       long(board.status.promAvail));
         return sayFailure(line);
     }
-    const std::int16_t result = burnOfp(args.burnFile, 1, args.QUIET, args.debug);
+    const std::int16_t result = burnOfp(args.burnFile, args.QUIET, args.debug);
     endPartialLine();
     if (result > 0) return sayFailure(std::string("Error during burn of file: ") + args.burnFile);
     if (result < 0) return burnFileNotFound(args.burnFile);

@@ -7,9 +7,8 @@
 #include "board/transfer.h"
 #include "board/xmit.h"
 
-std::int16_t burnOfp(const char* file, std::int16_t standAlone, std::int16_t quiet,
-                     std::int16_t debug) {
-    return burnOfp(file, *progressFace(standAlone != 0, quiet != 0, debug), debug);
+std::int16_t burnOfp(const char* file, std::int16_t quiet, std::int16_t debug) {
+    return burnOfp(file, *progressFace(quiet != 0, debug), debug);
 }
 
 std::int16_t burnOfp(const char* file, TransferProgress& progress, std::int16_t debug) {

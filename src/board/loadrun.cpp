@@ -18,10 +18,6 @@ std::int32_t readInt32(std::FILE* f) {
 
 }  // namespace
 
-std::int16_t loadRamAndRunOfp(const char* file, std::int16_t standAlone, std::int16_t debug) {
-    return loadRamAndRunOfp(file, *progressFace(standAlone != 0, false, debug), debug);
-}
-
 std::int16_t loadRamAndRunOfp(const char* file, TransferProgress& progress, std::int16_t debug) {
     // The whole image first: a short or garbled one is refused before anything is loaded.
     if (checkOfpFile(file, OfpUse::Load, nullptr) != 0) return -1;

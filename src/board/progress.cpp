@@ -1,8 +1,7 @@
 #include "board/progress.h"
 
-std::unique_ptr<TransferProgress> progressFace(bool standAlone, bool quiet, std::int16_t debug) {
+std::unique_ptr<TransferProgress> progressFace(bool quiet, std::int16_t debug) {
     if (debug > 0) return debugProgress();
     if (quiet) return std::make_unique<TransferProgress>();
-    if (standAlone) return consoleProgress(debug == 0);
-    return screenProgress(debug == 0);
+    return consoleProgress(debug == 0);
 }

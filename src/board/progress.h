@@ -1,6 +1,6 @@
-// What the program image transfers tell while they run, and the faces that show it: the
-// console line of the command-line burn, the loop's screen, the debug lines. The transfers
-// report events; a face decides what the operator sees of them.
+// What the program image transfers tell while they run, and the faces of the board that show
+// it: the console line of the command-line burn and the debug lines. The transfers report
+// events; a face decides what the operator sees of them.
 #pragma once
 
 #include <cstdint>
@@ -51,13 +51,10 @@ class TransferProgress {
 // own; verify's differences a line each, the first 20 of them. `showAddress`: a section's line
 // carries its start address.
 std::unique_ptr<TransferProgress> consoleProgress(bool showAddress);
-// The loop's screen face: the total or the section line on row 8, the counter on row 9, the
-// final message on row 11; verify's listing on rows 7 to 20, 26 entries to a page, Q to stop.
-std::unique_ptr<TransferProgress> screenProgress(bool showAddress);
 // The debug face: the burn's total, last packet and time; the boxes of a discontinued burn or
 // load and the warning after the run packet.
 std::unique_ptr<TransferProgress> debugProgress();
-// The face of a transfer called with these flags: the debug lines above debug level 0,
-// nothing when `quiet`, the console line when `standAlone`, the loop's screen otherwise. A
-// load section's address shows at debug level 0 exactly.
-std::unique_ptr<TransferProgress> progressFace(bool standAlone, bool quiet, std::int16_t debug);
+// The face of a transfer outside the loop (the command-line burn): the debug lines above
+// debug level 0, nothing when `quiet`, the console line otherwise. A load section's address
+// shows at debug level 0 exactly. The loop's screen face is the loop's own.
+std::unique_ptr<TransferProgress> progressFace(bool quiet, std::int16_t debug);

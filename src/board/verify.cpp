@@ -12,10 +12,6 @@ constexpr int kBlockWords = kPacketDataBytes / 4;
 
 }  // namespace
 
-std::int16_t verifyOfp(const char* file, const OFP_STATUS* status, std::int16_t debug) {
-    return verifyOfp(file, status, *screenProgress(false), debug);
-}
-
 std::int16_t verifyOfp(const char* file, const OFP_STATUS* status, TransferProgress& progress,
                        std::int16_t debug) {
     std::FILE* ofp_file;

@@ -20,6 +20,13 @@ inline constexpr std::int16_t kLastColumn = 79;
 inline constexpr std::int16_t kLoopMessageColumn = 20;  // the loop's and refused parameters'
 inline constexpr std::int16_t kResultColumn = 10;       // operation results
 
+// A transfer's progress and verify's listing, in the work area.
+inline constexpr std::int16_t kListingHeadingRow = 7;  // the listing's heading
+inline constexpr std::int16_t kListingFirstRow = 8;    // a page's first entries
+inline constexpr std::int16_t kProgressRow = 8;        // the total or the section line
+inline constexpr std::int16_t kCounterRow = 9;         // the packet counter
+inline constexpr std::int16_t kTransferEndRow = 11;    // the final message
+
 inline constexpr std::uint8_t kNormal = platform::kNormalAttr;    // 7: normal text
 inline constexpr std::uint8_t kReverse = platform::kReverseAttr;  // 0x70: messages, DR's text
 

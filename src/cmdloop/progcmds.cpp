@@ -10,6 +10,7 @@
 #include "cmdloop/loopstate.h"
 #include "cmdloop/messages.h"
 #include "cmdloop/recording.h"
+#include "cmdloop/screenface.h"
 #include "cmdloop/statusscreens.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
@@ -114,8 +115,7 @@ void showStatusParams(LOOP_STATE& st) {
 
 void runProgramOperation(LOOP_STATE& st) {
     showTransferTitle("Run program in RAM", 32, st.fileName);
-    const auto ran =
-        board::loadAndRun(st.fileName, *progressFace(false, false, st.diagLevel), st.diagLevel);
+    const auto ran = board::loadAndRun(st.fileName, *loopProgressFace(st.diagLevel), st.diagLevel);
     if (!ran) {
         showFailure(ran.failure());
         return;
@@ -129,8 +129,8 @@ void runProgramOperation(LOOP_STATE& st) {
 
 void burnProgramOperation(LOOP_STATE& st) {
     showTransferTitle("Burn in Progress", 32, st.fileName);
-    const auto burned = board::burnProgram(st.fileName, *st.status,
-                                           *progressFace(false, false, st.diagLevel), st.diagLevel);
+    const auto burned =
+        board::burnProgram(st.fileName, *st.status, *loopProgressFace(st.diagLevel), st.diagLevel);
     if (!burned) showFailure(burned.failure());
 }
 

@@ -54,7 +54,7 @@ TEST_F(BurnTest, PacketPlanBySectionSize) {
     for (const Case& c : cases) {
         for (bool hex : {false, true}) {
             test::FakeLink fresh;
-            EXPECT_EQ(burnOfp(image(c.words, hex).c_str(), 1, 1, -1), 0) << c.words;
+            EXPECT_EQ(burnOfp(image(c.words, hex).c_str(), 1, -1), 0) << c.words;
             ASSERT_EQ(fresh.sent.size(), c.packets.size()) << c.words;
             const std::vector<float> waits = fresh.exchangeWaits();  // one per packet
             for (std::size_t i = 0; i < c.packets.size(); ++i) {
@@ -71,31 +71,22 @@ TEST_F(BurnTest, PacketPlanBySectionSize) {
 }
 
 TEST_F(BurnTest, ConsoleProgressCountsInPlace) {
-    EXPECT_EQ(burnOfp(image(300).c_str(), 1, 0, -1), 0);
+    EXPECT_EQ(burnOfp(image(300).c_str(), 0, -1), 0);
     EXPECT_NE(term.out().find("Total packets:     3\n         sent:     3\nBurn complete\n"),
               std::string::npos)
         << term.out();
     EXPECT_EQ(term.out().find("sent:     1"), std::string::npos) << "the counter scrolled";
 }
 
-TEST_F(BurnTest, ScreenProgress) {
-    EXPECT_EQ(burnOfp(image(257).c_str(), 0, 0, -1), 0);
-    EXPECT_EQ(term.rowText(8), "          Total packets:     3");
-    EXPECT_EQ(term.rowText(9), "                   sent:     3");
-    EXPECT_EQ(term.rowText(11), "          Burn complete");
-}
-
-TEST_F(BurnTest, QuietShowsNothingInEitherMode) {
-    for (std::int16_t standAlone : {0, 1}) {
-        EXPECT_EQ(burnOfp(image(257).c_str(), standAlone, 1, -1), 0);
-        EXPECT_EQ(burnOfp(image(257).c_str(), standAlone, 1, 0), 0);
-    }
+TEST_F(BurnTest, QuietShowsNothing) {
+    EXPECT_EQ(burnOfp(image(257).c_str(), 1, -1), 0);
+    EXPECT_EQ(burnOfp(image(257).c_str(), 1, 0), 0);
     for (int r = 0; r < 25; ++r) EXPECT_EQ(term.rowText(r), "") << r;
     EXPECT_EQ(term.out(), "");
 }
 
 TEST_F(BurnTest, EmptySectionSendsNothingAndCompletes) {
-    EXPECT_EQ(burnOfp(image(0).c_str(), 1, 0, -1), 0);
+    EXPECT_EQ(burnOfp(image(0).c_str(), 0, -1), 0);
     EXPECT_TRUE(link.sent.empty());
     EXPECT_NE(term.out().find("Total packets:     0\n         sent:     0\nBurn complete\n"),
               std::string::npos)
@@ -113,14 +104,14 @@ TEST_F(BurnTest, AShortImageStopsTheProgramBeforeAnyPacket) {
         EXPECT_EXIT(
             {
                 platform::setTerminal(nullptr);
-                burnOfp(name.c_str(), 1, 1, -1);
+                burnOfp(name.c_str(), 1, -1);
             },
             ::testing::ExitedWithCode(255), "\\[link released after 0 packets\\]");
     }
 }
 
 TEST_F(BurnTest, MissingFileSendsNothingAndShowsNothing) {
-    EXPECT_EQ(burnOfp(dir.path("absent.ser").c_str(), 1, 0, 2), -1);
+    EXPECT_EQ(burnOfp(dir.path("absent.ser").c_str(), 0, 2), -1);
     EXPECT_TRUE(link.sent.empty());
     EXPECT_EQ(term.out(), "");
 }
@@ -140,7 +131,7 @@ TEST_F(BurnTest, UnacknowledgedPacketEndsTheBurn) {
         test::FakeLink fresh;
         fresh.script[c.failing] = c.answer;
         term.clearOutput();
-        EXPECT_EQ(burnOfp(image(300).c_str(), 1, 0, -1), 1) << c.failing;
+        EXPECT_EQ(burnOfp(image(300).c_str(), 0, -1), 1) << c.failing;
         EXPECT_EQ(fresh.sent.size(), std::size_t(c.failing));
         const std::string counter = "sent:     " + std::to_string(c.failing) + "\nBurn aborted\n";
         EXPECT_NE(term.out().find(counter), std::string::npos) << term.out();
@@ -149,7 +140,7 @@ TEST_F(BurnTest, UnacknowledgedPacketEndsTheBurn) {
 
 TEST_F(BurnTest, DebugLinesAndErrorBox) {
     link.script[3] = {{kNakByte, 0.0}};
-    EXPECT_EQ(burnOfp(image(300).c_str(), 0, 0, 1), 1);
+    EXPECT_EQ(burnOfp(image(300).c_str(), 0, 1), 1);
     const std::string& out = term.out();
     EXPECT_LT(out.find("\nseg   5    size      12c hex"), out.find("\ntotal packets 3")) << out;
     EXPECT_NE(out.find("\nsec   3, "), std::string::npos);

@@ -5,7 +5,6 @@
 
 #include "board/ofpfile.h"
 #include "board/transfer.h"
-#include "frame/screenio.h"
 #include "platform/terminal.h"
 #include "support/fake_link.h"
 #include "support/fake_terminal.h"
@@ -23,6 +22,11 @@ class LoadTest : public ::testing::Test {
         const std::string name = dir.path(hex ? "l.ser" : "l.bin");
         test::writeImage(name, sections, hex);
         return name;
+    }
+
+    // The load on the face of the command line.
+    std::int16_t load(const std::string& file, std::int16_t debug) {
+        return loadRamAndRunOfp(file.c_str(), *progressFace(false, debug), debug);
     }
 
     test::FakeTerminal term;
@@ -59,7 +63,7 @@ TEST_F(LoadTest, PacketsPerSectionThenTheRunPacket) {
     for (const Case& c : cases) {
         for (bool hex : {false, true}) {
             test::FakeLink fresh;
-            EXPECT_EQ(loadRamAndRunOfp(image(c.sections, hex).c_str(), 1, -1), 0) << c.name;
+            EXPECT_EQ(load(image(c.sections, hex), -1), 0) << c.name;
             ASSERT_EQ(fresh.sent.size(), c.packets.size()) << c.name;
             for (std::size_t i = 0; i < c.packets.size(); ++i) {
                 EXPECT_EQ(fresh.sent[i].command(), c.packets[i].command) << c.name << i;
@@ -83,12 +87,12 @@ TEST_F(LoadTest, SizeWithAllBitsSetEndsTheListLikeZero) {
     std::FILE* f = std::fopen(name.c_str(), "ab");
     std::fputs("\xFF\xFF\xFF\xFF", f);  // then garbage that must not be read
     std::fclose(f);
-    EXPECT_EQ(loadRamAndRunOfp(name.c_str(), 1, -1), 0);
+    EXPECT_EQ(load(name, -1), 0);
     EXPECT_EQ(link.sent.size(), 2u);
 }
 
 TEST_F(LoadTest, NothingToLoadSendsNothing) {
-    EXPECT_EQ(loadRamAndRunOfp(image({}).c_str(), 1, -1), 1);
+    EXPECT_EQ(load(image({}), -1), 1);
     EXPECT_TRUE(link.sent.empty());
     EXPECT_EQ(term.out().find("Load complete"), std::string::npos);
 }
@@ -101,13 +105,13 @@ TEST_F(LoadTest, AnImageWithoutItsZeroSizeStopsTheProgramBeforeAnyPacket) {
     EXPECT_EXIT(
         {
             platform::setTerminal(nullptr);
-            loadRamAndRunOfp(name.c_str(), 1, -1);
+            load(name, -1);
         },
         ::testing::ExitedWithCode(255), "\\[link released after 0 packets\\]");
 }
 
 TEST_F(LoadTest, MissingFile) {
-    EXPECT_EQ(loadRamAndRunOfp(dir.path("absent.bin").c_str(), 0, 1), -1);
+    EXPECT_EQ(load(dir.path("absent.bin"), 1), -1);
     EXPECT_TRUE(link.sent.empty());
     EXPECT_EQ(term.out(), "");
 }
@@ -117,10 +121,7 @@ TEST_F(LoadTest, RefusedLoadPacketStopsEverythingAtEveryLevel) {
         test::FakeLink fresh;
         fresh.script[2] = {{test::kNakByte, 0.0}};
         term.clearOutput();
-        EXPECT_EQ(
-            loadRamAndRunOfp(
-                image({patternSection(0x1000, 300), patternSection(0x2000, 1)}).c_str(), 1, debug),
-            1);
+        EXPECT_EQ(load(image({patternSection(0x1000, 300), patternSection(0x2000, 1)}), debug), 1);
         EXPECT_EQ(fresh.sent.size(), 2u) << debug;
         EXPECT_EQ(term.out().find("Load complete"), std::string::npos);
         const bool box =
@@ -132,37 +133,10 @@ TEST_F(LoadTest, RefusedLoadPacketStopsEverythingAtEveryLevel) {
     }
 }
 
-// A program the board did not take is not reported started, at any level.
-TEST_F(LoadTest, UnacknowledgedRunPacketReportsNoStart) {
-    for (std::int16_t debug : {-1, 1}) {
-        test::FakeLink fresh;
-        fresh.script[2] = {};
-        term.clearOutput();
-        clearScreen(7);
-        EXPECT_EQ(loadRamAndRunOfp(image({patternSection(0x1000, 1)}).c_str(), 0, debug), 1);
-        EXPECT_EQ(fresh.sent.size(), 2u);
-        EXPECT_EQ(term.rowText(11), "") << debug;
-        EXPECT_EQ(term.out().find("Warning: Allow enough time"), std::string::npos) << debug;
-    }
-}
-
-TEST_F(LoadTest, ScreenShowsTheAddressOnlyAtLevelZero) {
-    const std::vector<Section> sections = {patternSection(0x809800, 300),
-                                           patternSection(0xABCDEF, 2)};
-    EXPECT_EQ(loadRamAndRunOfp(image(sections).c_str(), 0, -1), 0);
-    EXPECT_EQ(term.rowText(8), "          Section:  2  total packets:     1");
-    EXPECT_EQ(term.rowText(9), "                                sent:     1");
-    EXPECT_EQ(term.rowText(11), "          Load complete - Program started");
-
-    clearScreen(7);
-    EXPECT_EQ(loadRamAndRunOfp(image(sections).c_str(), 0, 0), 0);
-    EXPECT_EQ(term.rowText(8), "          Section:  2  total packets:     1  Address: 00ABCDEF");
-}
-
 TEST_F(LoadTest, ConsoleLinesPerSection) {
     const std::vector<Section> sections = {patternSection(0x809800, 300),
                                            patternSection(0x10000, 2)};
-    EXPECT_EQ(loadRamAndRunOfp(image(sections).c_str(), 1, 0), 0);
+    EXPECT_EQ(load(image(sections), 0), 0);
     EXPECT_NE(term.out().find("Section:  1  total packets:     3   Address: 00809800\n"
                               "         sent:     3\n"
                               "Section:  2  total packets:     1   Address: 00010000\n"
@@ -170,19 +144,6 @@ TEST_F(LoadTest, ConsoleLinesPerSection) {
                               "Load complete - Program started\n"),
               std::string::npos)
         << term.out();
-}
-
-TEST_F(LoadTest, DebugShowsTheWarningBoxAfterTheRun) {
-    EXPECT_EQ(loadRamAndRunOfp(image({patternSection(0x1000, 1)}).c_str(), 0, 1), 0);
-    const std::string& out = term.out();
-    EXPECT_NE(out.find("\n************************************************"
-                       "\n*  Warning: Allow enough time for processing   *"
-                       "\n*           if this program burns EEPROM.      *"
-                       "\n************************************************\n"),
-              std::string::npos)
-        << out;
-    EXPECT_EQ(out.find("Section:"), std::string::npos);
-    EXPECT_EQ(term.rowText(11), "");
 }
 
 }  // namespace

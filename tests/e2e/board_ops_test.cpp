@@ -15,6 +15,7 @@
 #include "board/packet.h"
 #include "board/query.h"
 #include "board/transfer.h"
+#include "cmdloop/screenface.h"
 #include "e2e_support.h"
 #include "frame/args.h"
 #include "frame/screenio.h"
@@ -94,21 +95,21 @@ TEST_F(OnBoard, BurnThenVerifyFindsTheSameWordsThenASpoiledFileDiffers) {
     connect();
     const std::string file = dir.path("p.ser");
     test::writeImage(file, test::burnImage(kProgramWords), true);
-    ASSERT_EQ(burnOfp(file.c_str(), 0, 0, -1), 0);
+    ASSERT_EQ(burnOfp(file.c_str(), *loopProgressFace(-1), -1), 0);
     EXPECT_EQ(term.rowText(11), "          Burn complete");
     OFP_STATUS status{};
     ASSERT_EQ(GetStatus(&status, sizeof status, -1), 1);
     EXPECT_EQ(status.size, std::int32_t(kProgramWords));
     ASSERT_NE(status.width, 0);
     clearScreen(7);  // as the command loop does before an operation
-    EXPECT_EQ(verifyOfp(file.c_str(), &status, -1), 0);
+    EXPECT_EQ(verifyOfp(file.c_str(), &status, *screenProgress(false), -1), 0);
     EXPECT_EQ(term.rowText(8), "");
 
     std::vector<test::Section> other = test::burnImage(kProgramWords);
     other[4].words[200] ^= 0x80000000;
     const std::string spoiled = dir.path("q.bin");
     test::writeImage(spoiled, other, false);
-    EXPECT_EQ(verifyOfp(spoiled.c_str(), &status, -1), 1);
+    EXPECT_EQ(verifyOfp(spoiled.c_str(), &status, *screenProgress(false), -1), 1);
     char entry[40];
     std::snprintf(entry, sizeof entry, "%06X    %08X %08X",
                   unsigned(status.start + 200 * 4 / status.width), unsigned(other[4].words[200]),
@@ -135,17 +136,19 @@ class VerifyOnBoard : public OnBoard, public ::testing::WithParamInterface<Verif
         connect({"--fault", std::string(c.kind) + "@" + std::to_string(4 + c.block)});
         const std::string file = dir.path("p.bin");
         test::writeImage(file, test::burnImage(kProgramWords), false);
-        ASSERT_EQ(burnOfp(file.c_str(), 0, 1, -1), 0);
+        ASSERT_EQ(burnOfp(file.c_str(), 1, -1), 0);
         OFP_STATUS status{};
         ASSERT_EQ(GetStatus(&status, sizeof status, -1), 1);
-        EXPECT_EQ(verifyOfp(file.c_str(), &status, -1), c.result) << c.kind << "@" << c.block;
+        EXPECT_EQ(verifyOfp(file.c_str(), &status, *screenProgress(false), -1), c.result)
+            << c.kind << "@" << c.block;
         std::size_t reads = 0;
         for (const e2e::Received& r : received()) reads += r.command == READ_MEMORY;
         EXPECT_EQ(reads, c.result == -2 ? std::size_t(c.block) : 3u)
             << "no block read after a failure";
         // Answers that come too late must not pass for the next one's.
         pass(0.4);
-        EXPECT_EQ(verifyOfp(file.c_str(), &status, -1), 0) << c.kind << "@" << c.block;
+        EXPECT_EQ(verifyOfp(file.c_str(), &status, *screenProgress(false), -1), 0)
+            << c.kind << "@" << c.block;
     }
 };
 
@@ -193,7 +196,7 @@ TEST_F(OnBoard, LoadPutsEverySectionInRamAndRuns) {
     connect();
     const std::string file = dir.path("l.ser");
     test::writeImage(file, loadImage(), true);
-    EXPECT_EQ(loadRamAndRunOfp(file.c_str(), 0, 0), 0);
+    EXPECT_EQ(loadRamAndRunOfp(file.c_str(), *loopProgressFace(0), 0), 0);
     EXPECT_EQ(term.rowText(8), "          Section:  2  total packets:     1  Address: 00004000");
     EXPECT_EQ(term.rowText(9), "                                sent:     1");
     EXPECT_EQ(term.rowText(11), "          Load complete - Program started");
@@ -228,7 +231,8 @@ class LoadOnBoard : public OnBoard, public ::testing::WithParamInterface<LoadFau
         connect({"--fault", std::string(c.kind) + "@" + std::to_string(c.packet)});
         const std::string file = dir.path("l.bin");
         test::writeImage(file, loadImage(), false);
-        EXPECT_EQ(loadRamAndRunOfp(file.c_str(), 0, -1), c.result) << c.kind << "@" << c.packet;
+        EXPECT_EQ(loadRamAndRunOfp(file.c_str(), *loopProgressFace(-1), -1), c.result)
+            << c.kind << "@" << c.packet;
         const std::vector<e2e::Received> got = received();
         const bool failedLoad = c.result != 0 && c.packet < 5;
         EXPECT_EQ(got.size(), failedLoad ? std::size_t(c.packet) : 5u) << trace();
@@ -285,7 +289,7 @@ TEST_F(OnBoardDeathTest, LoadFileWithoutItsZeroSizeStopsTheProgram) {
         {
             dup2(2, 1);
             platform::setTerminal(nullptr);
-            loadRamAndRunOfp(file.c_str(), 1, -1);
+            loadRamAndRunOfp(file.c_str(), *progressFace(false, -1), -1);
         },
         ::testing::ExitedWithCode(255), "Error - unexpected end of file -1 \\.");
 }
