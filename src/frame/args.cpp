@@ -20,9 +20,11 @@ constexpr char kShortOptions[] = "+:b:c:d:e:f:hi:l:np:qs:t:x:z:";
 constexpr int kVersionOption = 256;
 constexpr int kVerifyOption = 257;
 constexpr int kRecordOption = 258;
+constexpr int kRpcOption = 259;
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"record", required_argument, nullptr, kRecordOption},
+    {"rpc", no_argument, nullptr, kRpcOption},
     {"verify", no_argument, nullptr, kVerifyOption},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -137,6 +139,7 @@ void printSettings(const ARGS* a) {
     platform::errPrintf("Port: %d\n", a->sel_com_port);
     if (a->lineDevice[0]) platform::errPrintf("Line device:  %s\n", a->lineDevice);
     if (a->recordFile[0]) platform::errPrintf("Record file:  %s\n", a->recordFile);
+    if (a->RPC) platform::errPrintf("RPC\n");
 }
 
 }  // namespace
@@ -253,6 +256,9 @@ void takeOption(ARGS* arg, int opt, const char* value) {
         case kVerifyOption:
             arg->VERIFY = 1;
             break;
+        case kRpcOption:
+            arg->RPC = 1;
+            break;
         case kRecordOption:
             if (value[0] == '\0')
                 usageError(arg, "--record: no file named");
@@ -312,8 +318,14 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
     arg->VERIFY = 0;
     arg->recordFile[0] = '\0';
     arg->usageError = 0;
+    arg->RPC = 0;
 
     readOptions(arg, argc, argv);
+    // Standard input carries the requests: neither a burn nor a batch can run beside them.
+    if (!arg->usageError && arg->RPC && arg->burnFile[0] != '\0')
+        usageError(arg, "--rpc answers requests on standard input: it takes no -p");
+    if (!arg->usageError && arg->RPC && arg->batchFile[0] != '\0')
+        usageError(arg, "--rpc answers requests on standard input: it takes no -b");
     if (!arg->usageError && arg->VERIFY && arg->burnFile[0] == '\0')
         usageError(arg, "--verify checks a burn: it needs -p");
     // The environment names the line only where the command line does not.
@@ -364,6 +376,8 @@ void printUsage(const ARGS* a) {
     platform::conPrintf("           --verify   after -p#, read the program back and compare\n");
     platform::conPrintf(
         "           --record # append one JSON line per board operation to file #\n");
+    platform::conPrintf(
+        "           --rpc      answer JSON-RPC requests on standard input, one a line\n");
     platform::conPrintf("           --version  show the version\n");
     platform::conPrintf("           --help     request help screen (as -h)\n");
 }

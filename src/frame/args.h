@@ -41,6 +41,7 @@ struct ARGS {
     std::int16_t VERIFY;               // --verify: the burned program is read back and compared
     char recordFile[kDevicePathSize];  // --record# or QUENDAR_RECORD: the operation record
     std::int16_t usageError;           // 1: the command line was refused (said so), status 2
+    std::int16_t RPC;                  // --rpc: JSON-RPC requests on standard input, no loop
 };
 
 // Writes the defaults "QUENDAR.CNF" into confFile, "QND.DMP" into dumpFile and "QUENDAR" into
@@ -52,9 +53,9 @@ void Config_IO(ARGS* a);
 // --record names none, brings header to exactly 19 characters and,
 // when debug is 0 or more, writes the settings print-out to standard error. The first
 // argument it cannot use (an unknown option, a missing or unusable value, a name longer than
-// its field, an eleventh name, a stray word, --verify without -p) ends the reading: one line
-// naming it and "Try 'quendar --help'." on standard error, usageError 1, no print-out. A
-// comment cut to fit gets a warning line on standard error.
+// its field, an eleventh name, a stray word, --verify without -p, --rpc with -p or -b) ends the
+// reading: one line naming it and "Try 'quendar --help'." on standard error, usageError 1, no
+// print-out. A comment cut to fit gets a warning line on standard error.
 void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv);
 // Writes the usage text to standard output: the first line always, the rest unless debug is 0.
 void printUsage(const ARGS* a);
