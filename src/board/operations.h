@@ -172,27 +172,29 @@ Result<Done> loadAndRun(const char* file, TransferProgress& progress, std::int16
 
 // --- EEPROM blocks -------------------------------------------------------------------------
 
-// `count` (1..kMaxReadWords) words of the serial EEPROM from `address`; progress.stepDone()
-// after the read. Fails "Comm error - press any key to continue".
+// `count` (1..kMaxReadWords) words of the serial EEPROM from `address`;
+// progress.blockPacketAnswered() after the read. Fails "Comm error - press any key to continue".
 Result<std::vector<std::uint32_t>> readSerialEeprom(std::uint32_t address, std::uint16_t count,
                                                     TransferProgress& progress, std::int16_t debug);
-// Writes `word` at serial EEPROM address `address`. Fails "Write error.".
-Result<Done> writeSerialEeprom(std::uint32_t address, std::uint32_t word, std::int16_t debug);
+// Writes `word` at serial EEPROM address `address`; progress.blockPacketAnswered() once it was
+// acknowledged. Fails "Write error.".
+Result<Done> writeSerialEeprom(std::uint32_t address, std::uint32_t word,
+                               TransferProgress& progress, std::int16_t debug);
 // Why `block` cannot be saved ("Block size not 0 to 512 words."); null when it can.
 const char* blockRefusal(const EEP_BLOCK& block);
 // Reads `block` from the board (a parallel one at the map's widths, a serial one a word an
-// address; progress.stepDone() after each packet) and saves it as a block file in the current
-// directory with `comment` (comments `cm` for "!n"); `fileName` (room for kEepNameSize) gets
-// the file's name when it was made. Refused as blockRefusal says; fails "Comm error - press
+// address; progress.blockPacketAnswered() after each packet) and saves it as a block file in the
+// current directory with `comment` (comments `cm` for "!n"); `fileName` (room for kEepNameSize)
+// gets the file's name when it was made. Refused as blockRefusal says; fails "Comm error - press
 // any key to continue", "Cannot create NAME - press any key to continue" (FileRefused),
 // "Writing NAME failed, file removed - press any key to continue" (FileError).
 Result<Done> saveEepBlock(const EEP_BLOCK& block, const char* comment, const FILE_NAMES* cm,
                           const MEM_MAP* map, TransferProgress& progress, std::int16_t debug,
                           char* fileName);
-// Writes the block file `file` into `block` (progress.stepDone() once the file is read and
-// after each packet). Fails "File not found." (FileRefused, note why), "File size incorrect."
-// (FileError: not exactly the block's words), "Write error." (a packet without ACK; those
-// before it stay written).
+// Writes the block file `file` into `block` (progress.blockFileRead() once the file is read,
+// blockPacketAnswered() after each acknowledged packet). Fails "File not found." (FileRefused, note
+// why), "File size incorrect." (FileError: not exactly the block's words), "Write error." (a packet
+// without ACK; those before it stay written).
 Result<Done> burnEepBlock(const char* file, const EEP_BLOCK& block, const MEM_MAP* map,
                           TransferProgress& progress, std::int16_t debug);
 
@@ -212,17 +214,19 @@ struct HexNotes {
 };
 // Loads the Intel HEX file `file` into target memory, file address F to target address
 // F / 4 + offset, at the map's widths (a chunk that starts or ends inside a word takes the
-// rest of the word from the board first). Fails "Load error - press any key to continue"
+// rest of the word from the board first); progress.hexFileOpened() once the file is open.
+// Fails "Load error - press any key to continue"
 // (FileRefused "Cannot open FILE: why"; FileError "Reading FILE: why"), "Load comm error -
 // press any key to continue" with the notes.
 Result<HexNotes> loadHexFile(const char* file, std::int32_t offset, const MEM_MAP* map,
-                             HexCursor& cursor, std::int16_t debug);
+                             HexCursor& cursor, TransferProgress& progress, std::int16_t debug);
 // Stores the target words from `start` through `end` (aligned, at the width of `start`) into
-// the Intel HEX file `file`, target address `offset` at file address 0. Fails "Store error -
+// the Intel HEX file `file`, target address `offset` at file address 0;
+// progress.hexFileOpened() once the file is made. Fails "Store error -
 // press any key to continue" (FileRefused "Cannot create FILE: why"; FileError "Writing FILE:
 // why", the file incomplete), "Store comm error - press any key to continue".
 Result<Done> storeHexFile(const char* file, std::int32_t start, std::int32_t end,
                           std::int32_t offset, const MEM_MAP* map, HexCursor& cursor,
-                          std::int16_t debug);
+                          TransferProgress& progress, std::int16_t debug);
 
 }  // namespace board

@@ -28,6 +28,14 @@ class TransferProgress {
     // Every section was loaded and the board acknowledged the run packet.
     virtual void programStarted() {}
 
+    // A packet of an EEPROM block transfer was answered (a read's also when it failed).
+    virtual void blockPacketAnswered() {}
+    // The block file of an EEPROM block write was read, before any packet.
+    virtual void blockFileRead() {}
+
+    // The file of an Intel HEX load or store was opened, before any packet.
+    virtual void hexFileOpened() {}
+
     // The comparison of the file with the board begins.
     virtual void verifyBegins() {}
     // The word at target address `address` differs: `fileWord` in the file, `boardWord` on the

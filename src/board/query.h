@@ -1,5 +1,4 @@
-// The three queries (status record, RAM test, block of words) and the two screens that show
-// their answers.
+// The three queries: status record, RAM test, block of words.
 #pragma once
 
 #include <cstdint>
@@ -31,10 +30,3 @@ std::int16_t GetRAMtest(TEST_STATUS* test, std::int32_t addr, std::int16_t patt,
 // at least 4 * nWords bytes. 1 or 0 as GetStatus.
 std::int16_t GetDataBlock(std::int16_t cmd, void* buf, std::int16_t nWords, std::uint32_t address,
                           std::int16_t debug);
-// Draws the status record on rows 5..20 (cleared first). `debug` is not used.
-void DisplayStatus(const OFP_STATUS* status, std::int16_t debug);
-// Draws the RAM test result on rows 5..20 (cleared first). `debug` is not used.
-void DisplayRAMtest(const TEST_STATUS* status, std::int16_t debug);
-// Draws the RAM test screen's title alone on rows 5..20 (cleared first), for a test whose
-// result did not come.
-void DisplayRAMtestTitle();

@@ -33,6 +33,15 @@ struct LineStep {
 };
 LineStep step;
 
+// Why the last exchange failed; what lastExchangeFault() tells.
+ExchangeFault lastFault = ExchangeFault::None;
+
+// The fault of an exchange that got `got` from its last read: nothing, or a spoiled byte.
+ExchangeFault silenceOrSpoiled(std::int16_t got) {
+    if (got < 0) return ExchangeFault::Spoiled;
+    return installedLink().why()[0] != '\0' ? ExchangeFault::LostLine : ExchangeFault::Silence;
+}
+
 LineStep& lineStep() {
     if (step.generation != lineGeneration()) step = LineStep{lineGeneration()};
     return step;
@@ -67,6 +76,9 @@ std::int16_t exchange(PACKET* pack, float commWait, std::int16_t debug, bool tel
     std::int16_t got = readAck(ack, commWait, debug);
     if (got == 0 || (got > 0 && ack != ACK && ack != NAK)) got = readAck(ack, commWait, debug);
     if (got < 0 && tell) tellSpoiled();
+    if (tell)
+        lastFault = got > 0 ? (ack == ACK ? ExchangeFault::None : ExchangeFault::Nak)
+                            : silenceOrSpoiled(got);
     return got > 0 && ack == ACK;
 }
 
@@ -76,7 +88,13 @@ bool wholeAnswer(void* buf, std::int16_t nBytes, float waitSec, float after, boo
     const std::int16_t got = GetData(buf, nBytes, waitSec);
     if (got < 0 && tell) tellSpoiled();
     std::uint8_t surplus;
-    return got > 0 && GetData(&surplus, 1, after) == 0;
+    const bool whole = got > 0 && GetData(&surplus, 1, after) == 0;
+    // Bytes after the answer leave the line out of step as much as a short answer does.
+    if (tell)
+        lastFault = whole     ? ExchangeFault::None
+                    : got > 0 ? ExchangeFault::OutOfStep
+                              : silenceOrSpoiled(got);
+    return whole;
 }
 
 // Drops what the line still brings until it has been quiet for kQuietSeconds.
@@ -124,10 +142,14 @@ bool bringInStep(LineStep& s, std::int16_t debug) {
 
 std::int16_t xmitPacket(PACKET* pack, float commWait, std::int16_t debug) {
     const int length = pack->head.length;
-    if (length < kPacketHeadBytes || length > kPacketMaxBytes) return 0;
+    if (length < kPacketHeadBytes || length > kPacketMaxBytes) {
+        lastFault = ExchangeFault::BadLength;
+        return 0;
+    }
     LineStep& s = lineStep();
     if (s.outOfStep) {
         if (!bringInStep(s, debug)) {
+            lastFault = ExchangeFault::OutOfStep;
             platform::conNotice("Target out of step: no clean status answer in %d tries",
                                 kStepTries);
             return 0;
@@ -152,4 +174,8 @@ std::int16_t readAnswer(void* buf, std::int16_t nBytes, float waitSec) {
     s.outOfStep = !good;
     s.acked = 0;
     return good ? 1 : 0;
+}
+
+ExchangeFault lastExchangeFault() {
+    return lastFault;
 }

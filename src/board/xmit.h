@@ -10,6 +10,9 @@
 
 #include "board/packet.h"
 
+// Why the last exchange failed (None after one that worked).
+enum class ExchangeFault { None, Nak, Silence, Spoiled, OutOfStep, LostLine, BadLength };
+
 // Seconds a query's answer bytes may take after its ACK.
 inline constexpr float kAnswerWait = 3.0f;
 // Tries at bringing the line back in step before a packet is given up unsent.
@@ -32,3 +35,7 @@ std::int16_t xmitPacket(PACKET* pack, float commWait, std::int16_t debug, std::i
 // buf), and the line is then out of step. The first whole status answer on a line names the
 // boot loader that later status answers must show to bring the line back in step.
 std::int16_t readAnswer(void* buf, std::int16_t nBytes, float waitSec);
+// Why the last xmitPacket or readAnswer failed: a NAK, no answer (Silence; LostLine when the
+// line has gone away meanwhile), a spoiled byte, a line that could not be brought back in
+// step, a length outside 12..524; None when it worked.
+ExchangeFault lastExchangeFault();

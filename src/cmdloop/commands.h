@@ -68,10 +68,14 @@ enum MSG_TYPE : std::int16_t {
     MSG_VERIFY_PROGRAM = 9,
     MSG_STORE_MEMORY = 10,
     MSG_SHOW_STATUS = 11,
-    MSG_READ_EEP_BLOCK = 14,
-    MSG_WRITE_EEP_BLOCK = 15,
+    MSG_READ_SERIAL = 14,
+    MSG_WRITE_SERIAL = 15,
     MSG_RAM_TEST = 16,
-    MSG_SINGLE_PACKET = 17,
+    MSG_PAGE_MAP = 17,
+    MSG_BOOT = 18,
+    MSG_ERASE = 19,
+    MSG_SAVE_BLOCK = 20,
+    MSG_BURN_BLOCK = 21,
 };
 
 // A handler of either phase. A parameter phase prompts (or does the whole work) and sets
@@ -84,6 +88,7 @@ void displayTextParams(LOOP_STATE& st);  // DT and DR
 void diagLevelParams(LOOP_STATE& st);    // DL
 void helpParams(LOOP_STATE& st);         // HE
 void pageMapParams(LOOP_STATE& st);      // MP: message type 17
+void pageMapOperation(LOOP_STATE& st);   // 17
 void quitParams(LOOP_STATE& st);         // QU
 void invalidParams(LOOP_STATE& st);      // an unrecognised command
 
@@ -99,11 +104,11 @@ void fillMemoryOperation(LOOP_STATE& st);   // 4
 
 // Program and test commands (progcmds.cpp). Every failure of an operation is reported on row
 // 21 and waits for a key; only a run that was started sets st.done.
-void bootDefaultParams(LOOP_STATE& st);       // BO: single packet BOOT_DEFAULT
+void bootDefaultParams(LOOP_STATE& st);       // BO: message type 18
 void runProgramParams(LOOP_STATE& st);        // RU: file name, message type 7
 void burnProgramParams(LOOP_STATE& st);       // BU: file name, message type 8
 void verifyProgramParams(LOOP_STATE& st);     // VE: file name, message type 9
-void eraseProgramParams(LOOP_STATE& st);      // ER: single packet ERASE_EEPROM
+void eraseProgramParams(LOOP_STATE& st);      // ER: message type 19
 void ramTestParams(LOOP_STATE& st);           // RT: message type 16; 0 after a refused reply
 void showStatusParams(LOOP_STATE& st);        // DS: message type 11
 void runProgramOperation(LOOP_STATE& st);     // 7
@@ -111,7 +116,8 @@ void burnProgramOperation(LOOP_STATE& st);    // 8
 void verifyProgramOperation(LOOP_STATE& st);  // 9
 void showStatusOperation(LOOP_STATE& st);     // 11
 void ramTestOperation(LOOP_STATE& st);        // 16
-void singlePacketOperation(LOOP_STATE& st);   // 17: st.cmd, st.cmdBlock, st.auxWord, st.commWait
+void bootOperation(LOOP_STATE& st);           // 18
+void eraseOperation(LOOP_STATE& st);          // 19
 
 // Memory map commands (mapcmds.cpp); the map changes only through memmap.h.
 void addBlockParams(LOOP_STATE& st);     // MA
@@ -134,10 +140,12 @@ void clearEepBlocksParams(LOOP_STATE& st);  // EC
 void deleteEepBlockParams(LOOP_STATE& st);  // ED
 void showEepBlocksParams(LOOP_STATE& st);   // SB
 void saveEepBlocksParams(LOOP_STATE& st);   // ES
-void burnEepBlockParams(LOOP_STATE& st);    // BS: message type 15
-void saveEepBlockParams(LOOP_STATE& st);    // SS: message type 14
-void readEepOperation(LOOP_STATE& st);      // 14: RS shows the words, SS saves them
-void writeEepOperation(LOOP_STATE& st);     // 15: WS's word, BS's block file
+void burnEepBlockParams(LOOP_STATE& st);    // BS: message type 21
+void saveEepBlockParams(LOOP_STATE& st);    // SS: message type 20
+void readSerialOperation(LOOP_STATE& st);   // 14: RS shows the words
+void writeSerialOperation(LOOP_STATE& st);  // 15: WS's word
+void saveBlockOperation(LOOP_STATE& st);    // 20: SS saves the block in a block file
+void burnBlockOperation(LOOP_STATE& st);    // 21: BS writes a block file into its block
 
 // Batch commands (batchcmds.cpp); the batch itself is the batch side of input.h.
 void batchParams(LOOP_STATE& st);       // BA: one pass
@@ -214,13 +222,23 @@ struct OPERATION {
 
 // The operation phase's table; a type it does not hold runs nothing.
 inline constexpr OPERATION operationTable[] = {
-    {MSG_READ_MEMORY, readMemoryOperation},       {MSG_WRITE_MEMORY, writeMemoryOperation},
-    {MSG_FILL_MEMORY, fillMemoryOperation},       {MSG_LOAD_MEMORY, loadMemoryOperation},
-    {MSG_RUN_PROGRAM, runProgramOperation},       {MSG_BURN_PROGRAM, burnProgramOperation},
-    {MSG_VERIFY_PROGRAM, verifyProgramOperation}, {MSG_STORE_MEMORY, storeMemoryOperation},
-    {MSG_SHOW_STATUS, showStatusOperation},       {MSG_READ_EEP_BLOCK, readEepOperation},
-    {MSG_WRITE_EEP_BLOCK, writeEepOperation},     {MSG_RAM_TEST, ramTestOperation},
-    {MSG_SINGLE_PACKET, singlePacketOperation},
+    {MSG_READ_MEMORY, readMemoryOperation},
+    {MSG_WRITE_MEMORY, writeMemoryOperation},
+    {MSG_FILL_MEMORY, fillMemoryOperation},
+    {MSG_LOAD_MEMORY, loadMemoryOperation},
+    {MSG_RUN_PROGRAM, runProgramOperation},
+    {MSG_BURN_PROGRAM, burnProgramOperation},
+    {MSG_VERIFY_PROGRAM, verifyProgramOperation},
+    {MSG_STORE_MEMORY, storeMemoryOperation},
+    {MSG_SHOW_STATUS, showStatusOperation},
+    {MSG_READ_SERIAL, readSerialOperation},
+    {MSG_WRITE_SERIAL, writeSerialOperation},
+    {MSG_RAM_TEST, ramTestOperation},
+    {MSG_PAGE_MAP, pageMapOperation},
+    {MSG_BOOT, bootOperation},
+    {MSG_ERASE, eraseOperation},
+    {MSG_SAVE_BLOCK, saveBlockOperation},
+    {MSG_BURN_BLOCK, burnBlockOperation},
 };
 
 // The code of the first recognised row whose mnemonic equals the first two characters of

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/packet.h"
+#include "board/operations.h"
 #include "cmdloop/columns.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/input.h"
@@ -72,11 +72,12 @@ void helpParams(LOOP_STATE& st) {
 void pageMapParams(LOOP_STATE& st) {
     st.input.getInput("Page Map Flags : ", st.answer, kParamRow);
     scanHex(st.answer, st.data);
-    st.cmd = SET_PAGE_MAP;
-    st.cmdBlock = 0;
-    st.auxWord = static_cast<std::int16_t>(static_cast<std::uint32_t>(st.data) & 0xFFFF);
-    st.commWait = ackWait(SET_PAGE_MAP);
-    st.message_type = MSG_SINGLE_PACKET;
+    st.message_type = MSG_PAGE_MAP;
+}
+
+void pageMapOperation(LOOP_STATE& st) {
+    const auto set = board::setPageMap(static_cast<std::uint32_t>(st.data), st.diagLevel);
+    if (!set) operationMessage(set.failure().message.c_str());
 }
 
 void quitParams(LOOP_STATE& st) {

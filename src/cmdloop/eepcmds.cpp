@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/packet.h"
-#include "board/query.h"
-#include "board/xmit.h"
+#include "board/operations.h"
 #include "cmdloop/batchsave.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/display.h"
@@ -22,7 +20,6 @@
 
 namespace {
 
-constexpr std::int16_t kWordsPerPacket = kPacketDataBytes / 4;
 constexpr std::size_t kExtChars = 4;
 
 // The block in use whose number is `num`; null when none is.
@@ -48,105 +45,32 @@ EEP_BLOCK* blockOrRefuse(LOOP_STATE& st) {
     return blk;
 }
 
-// The diagnostic stop between the packets of a block transfer.
-void diagnosticKey() {
-    platform::conPrintf("\nPress any key to continue\n");
-    waitKey();
-}
-
-// Bytes of `words` words at `width` bytes per address, as address steps.
-std::uint32_t addressSteps(std::int16_t words, std::int16_t width) {
-    return static_cast<std::uint32_t>(words) * 4u / static_cast<std::uint32_t>(width);
-}
-
-// The width of a block's addresses: a parallel block's from the memory map, 4 for a serial one.
-std::int16_t blockWidth(LOOP_STATE& st, const EEP_BLOCK* blk) {
-    if (blk == nullptr || blk->type != 0) return 4;
-    return widthAt(st.mem, static_cast<std::uint32_t>(blk->start));
-}
-
-// Reads st.examineCount words from st.examineAddress into st.eepBuf with `cmd`; false when a
-// read failed.
-bool readBlock(LOOP_STATE& st, std::int16_t cmd, std::int16_t width) {
-    auto address = static_cast<std::uint32_t>(st.examineAddress);
-    std::uint8_t* to = st.eepBuf;
-    for (int remaining = st.examineCount; remaining > 0;) {
-        const auto j = static_cast<std::int16_t>(std::min<int>(remaining, kWordsPerPacket));
-        const bool good = GetDataBlock(cmd, to, j, address, st.diagLevel) != 0;
-        if (st.diagLevel > 0) diagnosticKey();
-        if (!good) return false;
-        address += addressSteps(j, width);
-        to += j * 4;
-        remaining -= j;
+// The diagnostic stops of a block transfer: between its packets above level 0, after its
+// block file was read above level 2.
+class DiagnosticStops : public TransferProgress {
+  public:
+    explicit DiagnosticStops(std::int16_t diagLevel) : diagLevel_(diagLevel) {}
+    void blockPacketAnswered() override {
+        if (diagLevel_ > 0) diagnosticKey();
     }
-    return true;
-}
-
-// Sends `words` words of st.eepBuf from st.depositAddress with `cmd`; false when a packet
-// went unacknowledged (those before it stay written).
-bool writeBlock(LOOP_STATE& st, std::int16_t cmd, std::int16_t width, int words) {
-    PACKET pack{};
-    pack.head.command = static_cast<std::int8_t>(cmd);
-    pack.head.blockNum = 0;
-    pack.head.aux = static_cast<std::uint32_t>(st.depositAddress);
-    const float wait = packetCommand(cmd)->longAckWait;  // an EEPROM write takes its time
-    const std::uint8_t* from = st.eepBuf;
-    for (int remaining = words; remaining > 0;) {
-        const auto j = static_cast<std::int16_t>(std::min<int>(remaining, kWordsPerPacket));
-        pack.head.length = static_cast<std::int16_t>(j * 4 + kPacketHeadBytes);
-        std::memcpy(pack.data, from, static_cast<std::size_t>(j) * 4);
-        if (!xmitPacket(&pack, wait, st.diagLevel)) return false;
-        if (st.diagLevel > 0) diagnosticKey();
-        pack.head.aux += addressSteps(j, width);
-        from += j * 4;
-        remaining -= j;
+    void blockFileRead() override {
+        if (diagLevel_ > 2) diagnosticKey();
     }
-    return true;
-}
 
-// SS's end: the block file written, and its name (or why not) told to the operator.
-void saveBlockFile(LOOP_STATE& st) {
-    const char* name = st.blockFile;
-    const char* comment = st.token[0] != '\0' ? st.token : nullptr;
-    const std::int16_t result =
-        saveEep(st.eepBlkPtr, comment, st.eepBuf, st.cm, st.diagLevel, st.blockFile);
-    char text[81];
-    if (result == 0) {
-        std::snprintf(text, sizeof text, "Block %d saved in %s", st.eepBlkPtr->num, name);
-        completionMessage(text);
-        return;
+  private:
+    static void diagnosticKey() {
+        platform::conPrintf("\nPress any key to continue\n");
+        waitKey();
     }
-    std::snprintf(text, sizeof text,
-                  result == -1 ? "Cannot create %s - press any key to continue"
-                               : "Writing %s failed, file removed - press any key to continue",
-                  name);
-    operationMessage(text);
-}
-
-// BS's end: the block file read into st.eepBuf and sent; every failure told.
-void burnBlockFile(LOOP_STATE& st, std::int16_t cmd, std::int16_t width) {
-    std::int16_t bytes = 0;
-    const std::int16_t result = loadEep(st.fileName, &bytes, st.eepBuf, st.diagLevel);
-    const int openError = errno;
-    if (st.diagLevel > 2) diagnosticKey();
-    if (result == -1) {
-        char note[kNoteSize];
-        fileNote(note, "Cannot open", st.fileName, platform::openProblem(openError));
-        commandMessage("File not found.", note);
-    } else if (result < 0 || bytes != st.eepBlkPtr->size * 4) {
-        // Whole words of exactly the block's size: a stray byte is no block of this one.
-        commandMessage("File size incorrect.");
-    } else if (!writeBlock(st, cmd, width, st.eepBlkPtr->size)) {
-        commandMessage("Write error.");
-    }
-}
+    std::int16_t diagLevel_;
+};
 
 }  // namespace
 
 void readSerialParams(LOOP_STATE& st) {
     askExamineRange(st);
     st.eepBlkPtr = nullptr;
-    st.message_type = MSG_READ_EEP_BLOCK;
+    st.message_type = MSG_READ_SERIAL;
 }
 
 void writeSerialParams(LOOP_STATE& st) {
@@ -162,7 +86,7 @@ void writeSerialParams(LOOP_STATE& st) {
     st.input.getInput("Data (hex): ", st.answer, kParamRow);
     scanHex(st.answer, st.data);
     st.eepBlkPtr = nullptr;
-    st.message_type = MSG_WRITE_EEP_BLOCK;
+    st.message_type = MSG_WRITE_SERIAL;
 }
 
 void addEepBlockParams(LOOP_STATE& st) {
@@ -264,7 +188,7 @@ void burnEepBlockParams(LOOP_STATE& st) {
         return;
     }
     st.depositAddress = st.eepBlkPtr->start;
-    st.message_type = MSG_WRITE_EEP_BLOCK;
+    st.message_type = MSG_BURN_BLOCK;
 }
 
 void saveEepBlockParams(LOOP_STATE& st) {
@@ -280,29 +204,49 @@ void saveEepBlockParams(LOOP_STATE& st) {
     }
     st.examineAddress = st.eepBlkPtr->start;
     st.examineCount = static_cast<std::uint16_t>(st.eepBlkPtr->size);
-    st.message_type = MSG_READ_EEP_BLOCK;
+    st.message_type = MSG_SAVE_BLOCK;
 }
 
-void readEepOperation(LOOP_STATE& st) {
-    const bool parallel = st.eepBlkPtr != nullptr && st.eepBlkPtr->type == 0;
-    const std::int16_t cmd = parallel ? READ_MEMORY : READ_SERIAL_EEPROM;
-    if (!readBlock(st, cmd, blockWidth(st, st.eepBlkPtr))) {
-        operationMessage("Comm error - press any key to continue");
-    } else if (st.eepBlkPtr != nullptr) {
-        saveBlockFile(st);
-    } else {
-        displayData(st.examineAddress, static_cast<std::uint16_t>(st.examineCount * 4), st.eepBuf,
-                    4, st.format);
-    }
-}
-
-void writeEepOperation(LOOP_STATE& st) {
-    const bool parallel = st.eepBlkPtr != nullptr && st.eepBlkPtr->type == 0;
-    const std::int16_t cmd = parallel ? WRITE_MEMORY : WRITE_SERIAL_EEPROM;
-    if (st.eepBlkPtr != nullptr) {
-        burnBlockFile(st, cmd, blockWidth(st, st.eepBlkPtr));
+void readSerialOperation(LOOP_STATE& st) {
+    DiagnosticStops stops(st.diagLevel);
+    const auto words = board::readSerialEeprom(static_cast<std::uint32_t>(st.examineAddress),
+                                               st.examineCount, stops, st.diagLevel);
+    if (!words) {
+        operationMessage(words.failure().message.c_str());
         return;
     }
-    std::memcpy(st.eepBuf, &st.data, 4);
-    if (!writeBlock(st, cmd, 4, 1)) commandMessage("Write error.");
+    std::memcpy(st.eepBuf, words->data(), words->size() * 4);
+    displayData(st.examineAddress, static_cast<std::uint16_t>(st.examineCount * 4), st.eepBuf, 4,
+                st.format);
+}
+
+void saveBlockOperation(LOOP_STATE& st) {
+    DiagnosticStops stops(st.diagLevel);
+    const char* comment = st.token[0] != '\0' ? st.token : nullptr;
+    const auto saved = board::saveEepBlock(*st.eepBlkPtr, comment, st.cm, st.mem, stops,
+                                           st.diagLevel, st.blockFile);
+    if (!saved) {
+        operationMessage(saved.failure().message.c_str());
+        return;
+    }
+    char text[81];
+    std::snprintf(text, sizeof text, "Block %d saved in %s", st.eepBlkPtr->num, st.blockFile);
+    completionMessage(text);
+}
+
+void writeSerialOperation(LOOP_STATE& st) {
+    DiagnosticStops stops(st.diagLevel);
+    const auto written =
+        board::writeSerialEeprom(static_cast<std::uint32_t>(st.depositAddress),
+                                 static_cast<std::uint32_t>(st.data), stops, st.diagLevel);
+    if (!written) commandMessage(written.failure().message.c_str());
+}
+
+void burnBlockOperation(LOOP_STATE& st) {
+    DiagnosticStops stops(st.diagLevel);
+    const auto burned =
+        board::burnEepBlock(st.fileName, *st.eepBlkPtr, st.mem, stops, st.diagLevel);
+    if (burned) return;
+    const board::Failure& f = burned.failure();
+    commandMessage(f.message.c_str(), f.note.empty() ? nullptr : f.note.c_str());
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "board/query.h"
+#include "board/packet.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/input.h"
 #include "files/eepblks.h"
@@ -41,12 +41,6 @@ struct LOOP_STATE {
                                // (MP's is WM's default); LM's file address where reading stopped
     std::uint16_t repeat = 0;  // RM repeats its examination until a key; 0 at every turn
     std::uint16_t single = 0;  // RM, DS and RT run their operation once
-
-    // The single-packet command (message type 17) of BO, ER and MP.
-    std::int16_t cmd = 0;       // packet command number
-    std::int16_t cmdBlock = 0;  // its blockNum
-    std::int16_t auxWord = 0;   // its aux, widened with its sign
-    float commWait = 0;         // acknowledge wait, seconds
 
     // Memory commands.
     std::int32_t examineAddress = 0;  // first address RM, RS and SS read; after SM past the last

@@ -1,9 +1,8 @@
 // The memory access commands: RM, WM, FM and SF, and the operations of RM, WM and FM.
 #include <algorithm>
+#include <cstring>
 
-#include "board/packet.h"
-#include "board/query.h"
-#include "board/xmit.h"
+#include "board/operations.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/display.h"
 #include "cmdloop/input.h"
@@ -16,24 +15,12 @@
 namespace {
 
 constexpr std::uint16_t kMaxExamineWords = 64;
-// The most words a fill may cover: every address of the C31's 24-bit bus at width 4.
-constexpr std::uint64_t kBusWords = std::uint64_t{1} << 24;
 
-// The words FM covers: the word at the start address through the word at the end address,
-// at the width of the start address. In 64 bits, so that no range wraps to a small count.
-std::uint64_t fillWords(const LOOP_STATE& st) {
-    const std::uint32_t addresses = static_cast<std::uint32_t>(st.fillAddressEnd) -
-                                    static_cast<std::uint32_t>(st.fillAddressStart);
-    return addresses / wordSpan(st.fillWidth) + std::uint64_t{1};
-}
-
-// A WRITE_MEMORY packet with no data yet at `address`.
-PACKET writePacket(std::int32_t address) {
-    PACKET pack{};
-    pack.head.command = WRITE_MEMORY;
-    pack.head.blockNum = 0;
-    pack.head.aux = static_cast<std::uint32_t>(address);
-    return pack;
+// The fill FM's answers ask for.
+board::Fill fillOf(const LOOP_STATE& st) {
+    return board::Fill{static_cast<std::uint32_t>(st.fillAddressStart),
+                       static_cast<std::uint32_t>(st.fillAddressEnd), st.fillWidth,
+                       static_cast<std::uint32_t>(st.data)};
 }
 
 }  // namespace
@@ -72,20 +59,18 @@ void writeMemoryParams(LOOP_STATE& st) {
 
 void fillMemoryParams(LOOP_STATE& st) {
     st.input.askAddress("Start address (hex): ", st.fillAddressStart, kParamRow);
-    // The width of the entry that holds the start as typed: aligned down, the start may lie
-    // outside that entry, and the fill must step as the alignment did.
-    st.fillWidth = widthAt(st.mem, static_cast<std::uint32_t>(st.fillAddressStart));
-    const std::uint32_t alignMask = ~(wordSpan(st.fillWidth) - 1);
-    const auto start = static_cast<std::uint32_t>(st.fillAddressStart) & alignMask;
-    st.fillAddressStart = static_cast<std::int32_t>(start);
+    const auto typedStart = static_cast<std::uint32_t>(st.fillAddressStart);
+    const board::Fill start = board::alignedFill(st.mem, typedStart, 0, 0);
+    st.fillWidth = start.width;
+    st.fillAddressStart = static_cast<std::int32_t>(start.start);
     st.input.askAddress("End address (hex): ", st.fillAddressEnd, kParamRow);
-    const auto end = static_cast<std::uint32_t>(st.fillAddressEnd) & alignMask;
-    // Below in the full 32 bits: FFFFFFFF is the top of the address space, not -1.
-    st.fillAddressEnd = static_cast<std::int32_t>(end < start ? start : end);
+    const board::Fill fill =
+        board::alignedFill(st.mem, typedStart, static_cast<std::uint32_t>(st.fillAddressEnd), 0);
+    st.fillAddressEnd = static_cast<std::int32_t>(fill.end);
     st.input.getInput("Data (hex): ", st.answer, kParamRow);
     scanHex(st.answer, st.data);
     st.message_type = MSG_FILL_MEMORY;
-    if (fillWords(st) > kBusWords) {
+    if (board::fillWords(fillOf(st)) > board::kMaxFillWords) {
         commandMessage("Fill range too large.");
         st.message_type = MSG_NONE;
     }
@@ -103,17 +88,17 @@ void readMemoryOperation(LOOP_STATE& st) {
     st.single = 1;
     while (st.single || st.repeat) {
         st.single = 0;
-        const std::int16_t good =
-            GetDataBlock(READ_MEMORY, st.dataBuf, static_cast<std::int16_t>(st.examineCount),
-                         static_cast<std::uint32_t>(st.examineAddress), st.diagLevel);
+        const auto words = board::readMemory(static_cast<std::uint32_t>(st.examineAddress),
+                                             st.examineCount, st.diagLevel);
         if (st.diagLevel >= 0) {
             platform::conPrintf("\nPress any key to continue\n");
             waitKey();
         }
-        if (!good) {
-            operationMessage("Examine - comm error - press any key to continue");
+        if (!words) {
+            operationMessage(words.failure().message.c_str());
             return;
         }
+        std::memcpy(st.dataBuf, words->data(), words->size() * 4);
         const std::int16_t width = widthAt(st.mem, static_cast<std::uint32_t>(st.examineAddress));
         displayData(st.examineAddress, static_cast<std::uint16_t>(st.examineCount * 4), st.dataBuf,
                     static_cast<std::uint16_t>(16 / width), st.format);
@@ -122,32 +107,14 @@ void readMemoryOperation(LOOP_STATE& st) {
 }
 
 void writeMemoryOperation(LOOP_STATE& st) {
-    PACKET pack = writePacket(st.depositAddress);
-    pack.head.length = kPacketHeadBytes + 4;
-    pack.data[0] = static_cast<std::uint32_t>(st.data);
-    if (!xmitPacket(&pack, ackWait(WRITE_MEMORY), st.diagLevel))
-        operationMessage("Write error - press any key to continue");
+    const auto written = board::writeMemory(static_cast<std::uint32_t>(st.depositAddress),
+                                            static_cast<std::uint32_t>(st.data), st.diagLevel);
+    if (!written) operationMessage(written.failure().message.c_str());
 }
 
 void fillMemoryOperation(LOOP_STATE& st) {
-    const std::int16_t width = st.fillWidth;
-    auto remaining = static_cast<std::int32_t>(fillWords(st) * 4);
-    st.depositAddress = st.fillAddressStart;
-    PACKET pack = writePacket(st.depositAddress);
-    for (int i = 0; i < kPacketDataBytes / 4; ++i)
-        pack.data[i] = static_cast<std::uint32_t>(st.data);
-    while (remaining > 0) {
-        const std::int32_t n = std::min<std::int32_t>(kPacketDataBytes, remaining);
-        pack.head.length = static_cast<std::int16_t>(n + kPacketHeadBytes);
-        pack.head.aux = static_cast<std::uint32_t>(st.depositAddress);
-        const bool acknowledged = xmitPacket(&pack, ackWait(WRITE_MEMORY), st.diagLevel) != 0;
-        // Past the packet's words also when it was refused: the board may have taken some.
-        st.depositAddress = static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(st.depositAddress) + static_cast<std::uint32_t>(n / width));
-        remaining -= n;
-        if (!acknowledged) {
-            operationMessage("Write error - press any key to continue");
-            return;
-        }
-    }
+    std::uint32_t next = 0;
+    const auto filled = board::fillMemory(fillOf(st), next, st.diagLevel);
+    st.depositAddress = static_cast<std::int32_t>(next);
+    if (!filled) operationMessage(filled.failure().message.c_str());
 }

@@ -1,17 +1,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/ofpfile.h"
+#include "board/operations.h"
 #include "board/packet.h"
-#include "board/query.h"
 #include "board/transfer.h"
-#include "board/xmit.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/input.h"
 #include "cmdloop/layout.h"
 #include "cmdloop/loopstate.h"
 #include "cmdloop/messages.h"
 #include "cmdloop/recording.h"
+#include "cmdloop/statusscreens.h"
 #include "frame/screenio.h"
 #include "platform/console.h"
 
@@ -43,6 +42,11 @@ long clampTo(long v, long lo, long hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+// The RAM test RT's answers ask for.
+board::RamTest ramTestOf(const LOOP_STATE& st) {
+    return board::RamTest{st.temp, st.tempAddress, st.resp};
+}
+
 // After a query of DS or RT: the warning of a failed one, the diagnostic key, the display
 // (which `display` draws for a failed one too), and the failure message.
 template <typename Display>
@@ -53,35 +57,27 @@ void showQueryResult(const LOOP_STATE& st, bool good, Display display) {
     if (!good) operationMessage("Status - comm error - press any key to continue");
 }
 
-// The image of RU, BU or VE read whole before the board is touched. 0 = whole; -1 = it
-// cannot be opened (the operation says so in its own words); -2 = short or garbled: refused
-// with `refusal`, the reader's message and where the image goes wrong.
-std::int16_t inspectImage(const LOOP_STATE& st, OfpUse use, const char* refusal,
-                          std::uint32_t* words) {
-    OfpFault fault;
-    const std::int16_t result = inspectOfpFile(st.fileName, use, words, &fault);
-    if (result == -2) refusalMessage(refusal, fault.message, fault.where);
-    return result;
-}
-
-void setSinglePacket(LOOP_STATE& st, std::int16_t command, float commWait) {
-    st.cmd = command;
-    st.cmdBlock = 0;
-    st.auxWord = 0;
-    st.commWait = commWait;
-    st.message_type = MSG_SINGLE_PACKET;
+// An operation's failure shown as the loop shows the board's: a refusal before the board was
+// touched with its reason and where, every other one as the operation's failure.
+void showFailure(const board::Failure& f) {
+    const char* note = f.note.empty() ? nullptr : f.note.c_str();
+    const char* second = f.secondNote.empty() ? nullptr : f.secondNote.c_str();
+    if (f.kind == board::FailureKind::BadImage)
+        refusalMessage(f.message.c_str(), f.note.c_str(), f.secondNote.c_str());
+    else if (f.kind == board::FailureKind::TooLarge)
+        refusalMessage(f.message.c_str(), f.note.c_str());
+    else
+        operationMessage(f.message.c_str(), note, second);
 }
 
 }  // namespace
 
 void bootDefaultParams(LOOP_STATE& st) {
-    setSinglePacket(st, BOOT_DEFAULT, ackWait(BOOT_DEFAULT));
+    st.message_type = MSG_BOOT;
 }
 
 void eraseProgramParams(LOOP_STATE& st) {
-    // A type 1 EEPROM takes its long wait to erase before it answers.
-    const PacketCommand& erase = *packetCommand(ERASE_EEPROM);
-    setSinglePacket(st, ERASE_EEPROM, st.status->type == 1 ? erase.longAckWait : erase.ackWait);
+    st.message_type = MSG_ERASE;
 }
 
 void runProgramParams(LOOP_STATE& st) {
@@ -108,13 +104,10 @@ void ramTestParams(LOOP_STATE& st) {
     if (!st.input.getInput("Bits in Address (0 - 19): ", st.answer, kParamRow)) return;
     if (scanWideDecimal(st.answer, value)) st.resp = std::int16_t(clampTo(value, -32768, 32767));
 
-    if (st.temp < 1 || st.temp > 6) {
-        commandMessage("Invalid pattern type.");
-    } else if (st.resp < 0 || st.resp > 19) {
-        commandMessage("Invalid memory size.");
-    } else {
+    if (const char* refusal = board::ramTestRefusal(ramTestOf(st)))
+        commandMessage(refusal);
+    else
         st.message_type = MSG_RAM_TEST;
-    }
 }
 
 void showStatusParams(LOOP_STATE& st) {
@@ -124,100 +117,73 @@ void showStatusParams(LOOP_STATE& st) {
 
 void runProgramOperation(LOOP_STATE& st) {
     showTransferTitle("Run program in RAM", 32, st.fileName);
-    if (inspectImage(st, OfpUse::Load, "Run refused - nothing loaded - press any key to continue",
-                     nullptr) == -2)
+    const auto ran =
+        board::loadAndRun(st.fileName, *progressFace(false, false, st.diagLevel), st.diagLevel);
+    if (!ran) {
+        showFailure(ran.failure());
         return;
-    const std::int16_t result = loadRamAndRunOfp(st.fileName, 0, st.diagLevel);
-    if (result > 0) {
-        operationMessage("Run - comm error - press any key to continue");
-    } else if (result < 0) {
-        operationMessage("Run - file not found - press any key to continue");
-    } else {
-        // The program runs on the board now: the loop hands it over.
-        st.done = 1;
-        operationResultKnown();
-        print("Press any key to continue", kMessageRow, kResultColumn, kReverse);
-        waitKey();
     }
-}
-
-// A short or garbled image, or a program larger than the board's program area, is refused
-// before any packet. The record is the board's only when it answered a status query (width
-// 0: it never did).
-bool programRefused(const LOOP_STATE& st) {
-    constexpr char kRefused[] = "Burn refused - nothing burned - press any key to continue";
-    std::uint32_t words = 0;
-    const std::int16_t image = inspectImage(st, OfpUse::Burn, kRefused, &words);
-    if (image != 0) return image == -2;  // a file that cannot be opened: burnOfp says it
-    if (st.status->width == 0 || programFits(words, st.status)) return false;
-    char reason[platform::kScreenCols + 1];
-    std::snprintf(reason, sizeof reason, "The program is %lu words, the program area holds %ld",
-                  static_cast<unsigned long>(words), long(st.status->promAvail));
-    refusalMessage(kRefused, reason);
-    return true;
+    // The program runs on the board now: the loop hands it over.
+    st.done = 1;
+    operationResultKnown();
+    print("Press any key to continue", kMessageRow, kResultColumn, kReverse);
+    waitKey();
 }
 
 void burnProgramOperation(LOOP_STATE& st) {
     showTransferTitle("Burn in Progress", 32, st.fileName);
-    if (programRefused(st)) return;
-    const std::int16_t result = burnOfp(st.fileName, 0, 0, st.diagLevel);
-    if (result > 0) operationMessage("Burn error - press any key to continue");
-    if (result < 0) operationMessage("Burn - file not found - press any key to continue");
+    const auto burned = board::burnProgram(st.fileName, *st.status,
+                                           *progressFace(false, false, st.diagLevel), st.diagLevel);
+    if (!burned) showFailure(burned.failure());
 }
 
 void verifyProgramOperation(LOOP_STATE& st) {
     showTransferTitle("Verify in Progress", 32, st.fileName);
-    if (inspectImage(st, OfpUse::Burn,
-                     "Verify refused - nothing compared - press any key to continue",
-                     nullptr) == -2)
+    const auto verified =
+        board::verifyProgram(st.fileName, *st.status, *screenProgress(false), st.diagLevel);
+    if (!verified && verified.failure().kind == board::FailureKind::BadImage) {
+        showFailure(verified.failure());
         return;
-    const char* message;
+    }
+    const char* message = st.pbuffer;
     bool failed = true;
-    if (!GetStatus(st.status, sizeof *st.status, st.diagLevel)) {
-        message = "Status error.";
-    } else if (st.status->active == -1) {
-        message = "No program in memory.";  // only -1: a board without boot loader (-2) is verified
+    if (!verified) {
+        message = verified.failure().message.c_str();
     } else {
-        const std::int16_t result = verifyOfp(st.fileName, st.status, st.diagLevel);
-        if (result == -1) {
-            message = "File not found.";
-        } else if (result == -2) {
-            message = "Comm error.";
-        } else {
-            std::snprintf(
-                st.pbuffer, sizeof st.pbuffer,
-                result == 1 ? "Verify complete: %d error." : "Verify complete: %d errors.",
-                int(result));
-            message = st.pbuffer;
-            failed = result != 0;
-        }
+        const int differences = verified->differences;
+        std::snprintf(
+            st.pbuffer, sizeof st.pbuffer,
+            differences == 1 ? "Verify complete: %d error." : "Verify complete: %d errors.",
+            differences);
+        failed = differences != 0;
     }
     st.printColumn = std::uint16_t(verdictMessage(message, failed));
 }
 
 void showStatusOperation(LOOP_STATE& st) {
-    const bool good = GetStatus(st.status, sizeof *st.status, st.diagLevel) != 0;
-    showQueryResult(st, good, [&] { DisplayStatus(st.status, st.diagLevel); });
+    const auto status = board::readStatus(st.diagLevel);
+    if (status) *st.status = status.value();
+    showQueryResult(st, status.ok(), [&] { DisplayStatus(st.status, st.diagLevel); });
 }
 
 void ramTestOperation(LOOP_STATE& st) {
-    const bool good = GetRAMtest(&st.testStatus, st.tempAddress, std::int16_t(st.temp), st.resp,
-                                 st.diagLevel) != 0;
+    const auto test = board::ramTest(ramTestOf(st), st.diagLevel);
+    if (test) st.testStatus = test.value();
     // The record of a test whose answer did not come whole holds no count to show.
-    showQueryResult(st, good, [&] {
-        if (good)
+    showQueryResult(st, test.ok(), [&] {
+        if (test)
             DisplayRAMtest(&st.testStatus, st.diagLevel);
         else
             DisplayRAMtestTitle();
     });
 }
 
-void singlePacketOperation(LOOP_STATE& st) {
-    PACKET pack{};
-    pack.head.length = kPacketHeadBytes;
-    pack.head.command = std::int8_t(st.cmd);
-    pack.head.blockNum = std::int8_t(st.cmdBlock);
-    pack.head.aux = std::uint32_t(std::int32_t(st.auxWord));  // widened with its sign
-    if (!xmitPacket(&pack, st.commWait, st.diagLevel))
-        operationMessage("Misc - comm error - press any key to continue");
+void bootOperation(LOOP_STATE& st) {
+    const auto booted = board::boot(st.diagLevel);
+    if (!booted) operationMessage(booted.failure().message.c_str());
+}
+
+void eraseOperation(LOOP_STATE& st) {
+    const auto erased = board::erase(*st.status, st.diagLevel);
+    if (!erased) operationMessage(erased.failure().message.c_str());
 }

@@ -26,7 +26,6 @@ struct Recorded {
 // nor checks the board (RM, WM and FM are the operator's own looking and poking, MP sets
 // flags, RS and WS single words).
 std::optional<Recorded> recordedAs(const LOOP_STATE& st) {
-    const bool block = st.eepBlkPtr != nullptr;
     switch (st.message_type) {
         case MSG_BURN_PROGRAM:
             return Recorded{"burn", FileUse::Reads, WordsOf::Image, true};
@@ -40,18 +39,14 @@ std::optional<Recorded> recordedAs(const LOOP_STATE& st) {
             return Recorded{"memory-store", FileUse::Writes, WordsOf::Moved, false};
         case MSG_RAM_TEST:
             return Recorded{"ram-test", FileUse::None, WordsOf::None, false};
-        case MSG_WRITE_EEP_BLOCK:
-            if (block) return Recorded{"eeprom-burn", FileUse::Reads, WordsOf::Block, false};
-            break;
-        case MSG_READ_EEP_BLOCK:
-            if (block) return Recorded{"eeprom-save", FileUse::Writes, WordsOf::Block, false};
-            break;
-        case MSG_SINGLE_PACKET:
-            if (st.cmd == ERASE_EEPROM)
-                return Recorded{"erase", FileUse::None, WordsOf::None, true};
-            if (st.cmd == BOOT_DEFAULT)
-                return Recorded{"boot", FileUse::None, WordsOf::None, false};
-            break;
+        case MSG_BURN_BLOCK:
+            return Recorded{"eeprom-burn", FileUse::Reads, WordsOf::Block, false};
+        case MSG_SAVE_BLOCK:
+            return Recorded{"eeprom-save", FileUse::Writes, WordsOf::Block, false};
+        case MSG_ERASE:
+            return Recorded{"erase", FileUse::None, WordsOf::None, true};
+        case MSG_BOOT:
+            return Recorded{"boot", FileUse::None, WordsOf::None, false};
         default:
             break;
     }
@@ -60,7 +55,7 @@ std::optional<Recorded> recordedAs(const LOOP_STATE& st) {
 
 // The file the operation names: SS's is the one it made up, every other the one typed.
 const char* fileOf(const LOOP_STATE& st) {
-    return st.message_type == MSG_READ_EEP_BLOCK ? st.blockFile : st.fileName;
+    return st.message_type == MSG_SAVE_BLOCK ? st.blockFile : st.fileName;
 }
 
 // The count of words the record gives the operation; none when it has none (or an image

@@ -1,0 +1,15 @@
+// The loop's screens of the status record and of a RAM test's answer, in the work area.
+#pragma once
+
+#include <cstdint>
+
+#include "board/packet.h"
+#include "frame/records.h"
+
+// Draws the status record on rows 5..20 (cleared first). `debug` is not used.
+void DisplayStatus(const OFP_STATUS* status, std::int16_t debug);
+// Draws the RAM test result on rows 5..20 (cleared first). `debug` is not used.
+void DisplayRAMtest(const TEST_STATUS* status, std::int16_t debug);
+// Draws the RAM test screen's title alone on rows 5..20 (cleared first), for a test whose
+// result did not come.
+void DisplayRAMtestTitle();
