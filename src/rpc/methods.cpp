@@ -296,6 +296,14 @@ void recordImageWords(OperationRecord& record, const std::string& file) {
         record.setWords(words);
 }
 
+// The error of a transfer of the image `file`: a file refused says why.
+Error imageError(const board::Failure& failure, const std::string& file) {
+    Error error = operationError(failure);
+    if (failure.kind == board::FailureKind::FileRefused && !error.data.contains("reason"))
+        error.data["reason"] = ofpOpenProblem(file.c_str());
+    return error;
+}
+
 // Compares the image `file` with the board, recorded as "verify": every difference, or the
 // error of a verify that could not compare.
 Outcome compare(Call& call, const std::string& file, Progress& progress) {
@@ -304,7 +312,7 @@ Outcome compare(Call& call, const std::string& file, Progress& progress) {
     recordImageWords(*record, file);
     const board::Result<board::Verified> verified =
         board::verifyProgram(file.c_str(), call.session.status, progress, call.session.debug);
-    if (!verified) return record.finish(operationError(verified.failure()));
+    if (!verified) return record.finish(imageError(verified.failure(), file));
     const std::size_t count = progress.differences().size();
     // The record keeps the verdict the loop shows; the answer is the differences themselves.
     char verdict[48];
@@ -333,15 +341,14 @@ Outcome burn(Call& call) {
     const board::Result<board::Burned> burned =
         board::burnProgram(file.c_str(), call.session.status, progress, call.session.debug);
     record.readAfter();
-    Outcome outcome = record.finish(answer(burned, [&progress](const board::Burned& b) -> Json {
-        return {{"packets", progress.packets()}, {"words", b.words}};
-    }));
-    if (!burned || !andVerify) return outcome;
+    if (!burned) return record.finish(imageError(burned.failure(), file));
+    record.finish(Json::object());
+    Json result = {{"packets", progress.packets()}, {"words", burned->words}};
+    if (!andVerify) return result;
 
     Progress verifyProgress(call, "verify");
     const Outcome compared = compare(call, file, verifyProgress);
     if (const Error* error = std::get_if<Error>(&compared)) return *error;
-    Json result = std::get<Json>(outcome);
     result["verify"] = std::get<Json>(compared);
     const std::size_t count = verifyProgress.differences().size();
     if (count == 0) return result;
@@ -361,11 +368,11 @@ Outcome run(Call& call) {
     if (!call.params.ok()) return call.params.error();
     MethodRecord record("run", call.session);
     record->setFile(file.c_str());
+    const board::Result<board::Done> ran =
+        board::loadAndRun(file.c_str(), progress, call.session.debug);
+    if (!ran) return record.finish(imageError(ran.failure(), file));
     return record.finish(
-        answer(board::loadAndRun(file.c_str(), progress, call.session.debug),
-               [&progress](board::Done) -> Json {
-                   return {{"sections", progress.sections()}, {"address", progress.firstAddress()}};
-               }));
+        Json{{"sections", progress.sections()}, {"address", progress.firstAddress()}});
 }
 
 Outcome loadHex(Call& call) {
@@ -373,10 +380,11 @@ Outcome loadHex(Call& call) {
     const auto offset = static_cast<std::int32_t>(call.params.number("offset", 0, kMaxWord, 0));
     if (!call.params.ok()) return call.params.error();
     MethodRecord record("memory-load", call.session);
+    TransferProgress quiet;
     record->setFile(file.c_str());
     board::HexCursor cursor;
-    const board::Result<board::HexNotes> loaded =
-        board::loadHexFile(file.c_str(), offset, &call.session.map, cursor, call.session.debug);
+    const board::Result<board::HexNotes> loaded = board::loadHexFile(
+        file.c_str(), offset, &call.session.map, cursor, quiet, call.session.debug);
     record->setWords(cursor.words);
     return record.finish(answer(loaded, [&cursor](const board::HexNotes&) -> Json {
         return {{"words", cursor.words},
@@ -392,10 +400,11 @@ Outcome storeHex(Call& call) {
     const auto offset = call.params.number("offset", 0, kMaxWord, start);
     if (!call.params.ok()) return call.params.error();
     MethodRecord record("memory-store", call.session);
+    TransferProgress quiet;
     board::HexCursor cursor;
     const board::Result<board::Done> stored = board::storeHexFile(
         file.c_str(), static_cast<std::int32_t>(start), static_cast<std::int32_t>(end),
-        static_cast<std::int32_t>(offset), &call.session.map, cursor, call.session.debug);
+        static_cast<std::int32_t>(offset), &call.session.map, cursor, quiet, call.session.debug);
     record->setWords(cursor.words);
     record->setFile(file.c_str());  // its digest is the one of the file as written
     return record.finish(answer(stored, [&cursor](board::Done) -> Json {
