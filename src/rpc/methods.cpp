@@ -1,5 +1,6 @@
 #include "rpc/methods.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -395,7 +396,8 @@ Outcome loadHex(Call& call) {
 
 Outcome storeHex(Call& call) {
     const auto start = call.params.number("start", 0, kMaxWord);
-    const auto end = call.params.number("end", 0, kMaxWord);
+    // As SM's: an end below the start stores the one word at the start.
+    const auto end = std::max(call.params.number("end", 0, kMaxWord), start);
     const std::string file = call.params.fileName("file");
     const auto offset = call.params.number("offset", 0, kMaxWord, start);
     if (!call.params.ok()) return call.params.error();

@@ -10,6 +10,7 @@
 #include "rpc/protocol.h"
 #include "rpc/server.h"
 #include "support/fake_link.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -326,6 +327,27 @@ TEST(Lines, TheRunsStatusSaysWhetherEveryRequestSucceeded) {
         EXPECT_EQ(answers, c.answers);
         EXPECT_TRUE(link.sent.empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A store whose end lies below its start stores the one word at the start, as SM does, where
+// the count of words would otherwise wrap round to four thousand million.
+TEST(Requests, AStoreWithItsEndBelowItsStartStoresOneWord) {
+    test::TempDir dir;
+    Face face;
+    face.link.memory[0x809800] = 0xCAFEF00D;
+    const std::string line =
+        R"({"jsonrpc":"2.0","id":1,"method":"store_hex","params":{"start":8427520,"end":16,"file":")" +
+        dir.path("m.hex") + R"("}})";
+    EXPECT_TRUE(face.answer(line));
+    const std::vector<Json> lines = face.written();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["result"], (Json{{"words", 1}}));
+    ASSERT_EQ(face.link.sent.size(), 1u);
+    EXPECT_EQ(face.link.sent[0].blockNum(), 1);
 }
 
 }  // namespace
