@@ -6,7 +6,8 @@
 # name, empty lines and lines that begin with # are skipped. OPTIONs go to every quendar as
 # they are (--verify, -d1, ...). A verdict is four fields apart by tabs: the line as listed,
 # ok or failed, "status N (what it means)", and what quendar said last about it. Exit status:
-# 0 when every board was burned, 1 when any was not, 2 for a usage error (nothing was run).
+# 0 when every board was burned, 1 when any was not, 2 for a usage error or an image that
+# cannot be burned (no board was touched).
 set -uo pipefail
 
 program=burn-many.sh
@@ -126,13 +127,42 @@ fi
 : >"$work/options"
 [ ${#options[@]} -eq 0 ] || printf '%s\0' "${options[@]}" >"$work/options"
 
+# quendar reads the whole image before it opens its line: run against a line that cannot be
+# there, it checks the image (and the options) once, and a missing or bad image is refused
+# here instead of on every board. Its record goes into the work directory.
+"$quendar" "${options[@]}" --record "$work/check.jsonl" -l "$work/no-line" -p "$image" \
+  </dev/null >/dev/null 2>"$work/check.err"
+checked=$?
+if [ $checked -eq 2 ]; then
+  cat "$work/check.err" >&2
+  echo "$program: quendar refuses these options; no board was touched" >&2
+  exit 2
+fi
+if [ $checked -eq 255 ] || grep -Fqx -- "File, $image, not found" "$work/check.err"; then
+  grep -v -e '^[[:space:]]*$' "$work/check.err" >&2
+  echo "$program: $image cannot be burned; no board was touched" >&2
+  exit 2
+fi
+
 # The workers run these three through xargs.
 # shellcheck disable=SC2317
-# The status's meaning, as quendar's manual gives it for a burn.
+# STATUS SAID: the status's meaning, as quendar's manual gives it for a burn; a status 1 by
+# the kind of failure that what quendar said names.
 meaning_of() {
   case $1 in
     0) echo "burned" ;;
-    1) echo "the burn or its verify failed" ;;
+    1)
+      case $2 in
+        "Cannot open serial line "*) echo "the line cannot be opened" ;;
+        "Serial line "*" lost"*) echo "the line was lost" ;;
+        "...Exit: failed start-up handshake"*) echo "the board did not wake" ;;
+        "File, "*", not found") echo "the image cannot be read" ;;
+        "Error during burn of file: "* | *": the program is "*" words, the board's program area"*)
+          echo "the burn failed" ;;
+        "Verify complete: "* | "quendar: verify: "*) echo "the verify failed" ;;
+        *) echo "failed, as quendar says" ;;
+      esac
+      ;;
     2) echo "usage error, nothing opened" ;;
     126 | 127) echo "quendar could not be run" ;;
     255) echo "the image cannot be read, nothing sent" ;;
@@ -162,34 +192,77 @@ said_by() {
 }
 
 # shellcheck disable=SC2317
-# NUMBER LINE: one burn and its verdict. Its status stays in the work directory for the count.
+# NUMBER LINE: one burn and its verdict. Its status stays in the work directory for the count,
+# its quendar's pid there while it runs, for Ctrl-C (or SIGTERM, SIGHUP) to reach.
 burn_one() {
-  local number=$1 line=$2 status result
+  local number=$1 line=$2 status result said meaning pid signal what
+  local stopped=$BURN_MANY_WORK/interrupted
+  # One write a verdict, so that the lines of burns ending together never mix.
+  if [ -e "$stopped" ]; then
+    read -r signal what <"$stopped"
+    echo interrupted >"$BURN_MANY_WORK/$number.status"
+    printf '%s\t%s\t%s\t%s\n' "$line" failed "not begun" "$what came before its burn"
+    return 0
+  fi
   local -a options
   mapfile -d '' -t options <"$BURN_MANY_WORK/options"
   local out=$BURN_MANY_LOGS/$number.out err=$BURN_MANY_LOGS/$number.err
-  "$BURN_MANY_QUENDAR" "${options[@]}" -l "$line" -p "$BURN_MANY_IMAGE" </dev/null \
-    >"$out" 2>"$err"
+  # Started in the background, where the shell would have it ignore Ctrl-C: quendar gets
+  # SIGINT's default back until it takes the signal itself.
+  env --default-signal=INT "$BURN_MANY_QUENDAR" "${options[@]}" -l "$line" \
+    -p "$BURN_MANY_IMAGE" </dev/null >"$out" 2>"$err" &
+  pid=$!
+  echo "$pid" >"$BURN_MANY_WORK/$number.pid"
+  # A signal that came while the burn began may have missed its pid.
+  [ -e "$stopped" ] && read -r signal what <"$stopped" && kill -"$signal" "$pid" 2>/dev/null
+  wait "$pid"
   status=$?
+  rm -f "$BURN_MANY_WORK/$number.pid"
   echo "$status" >"$BURN_MANY_WORK/$number.status"
+  said=$(said_by "$status" "$out" "$err")
+  meaning=$(meaning_of "$status" "$said")
   result=failed
   [ "$status" -eq 0 ] && result=ok
-  # One write a verdict, so that the lines of burns ending together never mix.
-  printf '%s\t%s\t%s\t%s\n' "$line" "$result" "status $status ($(meaning_of "$status"))" \
-    "$(said_by "$status" "$out" "$err")"
+  if [ "$status" -ne 0 ] && [ -e "$stopped" ]; then
+    read -r signal what <"$stopped"
+    meaning="stopped by $what"
+  fi
+  printf '%s\t%s\t%s\t%s\n' "$line" "$result" "status $status ($meaning)" "$said"
   return 0
 }
 
 export -f burn_one meaning_of said_by
 export BURN_MANY_QUENDAR=$quendar BURN_MANY_IMAGE=$image BURN_MANY_WORK=$work BURN_MANY_LOGS=$logs
 
-# Ctrl-C reaches every quendar, which stops its burn and says where; the runner itself waits
-# for their verdicts.
-trap '' INT
-# shellcheck disable=SC2016 # the worker's shell expands $1 and $2
-for i in "${!names[@]}"; do
-  printf '%s\0%s\0' "${numbers[i]}" "${names[i]}"
-done | xargs -0 -n 2 -P "$jobs" bash -c 'burn_one "$1" "$2"' "$program"
+# Ctrl-C (a SIGINT to the runner) stops every burn: each running quendar gets it and says
+# after which packet it stopped, no further burn begins, and the verdicts follow. The workers
+# ignore it themselves, so that each lives to give its verdict. SIGTERM and SIGHUP to the
+# runner reach every quendar the same way, so that none is left burning on its own.
+# interrupt SIGNAL WHAT: the signal to pass on and how the verdicts name it.
+interrupt() {
+  echo "$1 $2" >"$work/interrupted"
+  local pidfile pid
+  for pidfile in "$work"/*.pid; do
+    [ -e "$pidfile" ] && read -r pid <"$pidfile" && kill -"$1" "$pid" 2>/dev/null
+  done
+}
+trap 'interrupt INT Ctrl-C' INT
+trap 'interrupt TERM SIGTERM' TERM
+trap 'interrupt HUP SIGHUP' HUP
+(
+  trap '' INT
+  # shellcheck disable=SC2016 # the worker's shell expands $1 and $2
+  for i in "${!names[@]}"; do
+    printf '%s\0%s\0' "${numbers[i]}" "${names[i]}"
+  done | xargs -0 -n 2 -P "$jobs" bash -c 'burn_one "$1" "$2"' "$program"
+) &
+workers=$!
+# A signal ends the wait early, once its trap has run: the runner waits on for the verdicts.
+while :; do
+  wait "$workers"
+  waited=$?
+  if [ $waited -le 128 ] || ! kill -0 "$workers" 2>/dev/null; then break; fi
+done
 
 failed=0
 for i in "${!names[@]}"; do
@@ -198,12 +271,14 @@ for i in "${!names[@]}"; do
   if [ -z "$status" ]; then
     printf '%s\t%s\t%s\t%s\n' "${names[i]}" failed "no status" "its burn did not end"
     failed=$((failed + 1))
-  elif [ "$status" -ne 0 ]; then
+  elif [ "$status" != 0 ]; then
     failed=$((failed + 1))
   fi
 done
-if [ $failed -gt 0 ]; then
+if [ -e "$work/interrupted" ]; then
+  read -r signal what <"$work/interrupted"
+  echo "$program: interrupted by $what; $failed of ${#names[@]} boards failed" >&2
+elif [ $failed -gt 0 ]; then
   echo "$program: $failed of ${#names[@]} boards failed" >&2
-  exit 1
 fi
-exit 0
+[ $failed -eq 0 ]

@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh [--runs N] [--time SECONDS] [--jobs N] [NAME...]
 #
 # --runs     inputs per target (default 10000000)
-# --time     seconds per target at most (default 3600)
+# --time     seconds per target at most (default 10800: the command loop's target needs about
+#            1.5 hours for 10^7 inputs on four jobs, the others minutes)
 # --jobs     fuzzing processes per target, libFuzzer's -fork (default 4)
 # NAME       targets to run (default every fuzz_* program the build makes)
 #
@@ -20,7 +21,7 @@ root=$PWD
 source scripts/stages.sh
 
 runs=10000000
-seconds=3600
+seconds=10800
 jobs=4
 targets=()
 while [ $# -gt 0 ]; do

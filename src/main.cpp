@@ -16,6 +16,7 @@
 #include "board/progress.h"
 #include "board/query.h"
 #include "board/transfer.h"
+#include "board/xmit.h"
 #include "cmdloop/cmdloop.h"
 #include "cmdloop/recording.h"
 #include "frame/args.h"
@@ -136,10 +137,11 @@ void takeDownSignalHandlers() {
     std::exit(status);
 }
 
-// `line` on standard error, on a line of its own; returned as the record keeps the failure.
+// `line` on standard error, on a line of its own, with the names in it shown as the screen
+// shows them; returned as the record keeps the failure.
 std::string sayFailure(const std::string& line) {
     endPartialLine();
-    platform::errPrintf("%s\n", line.c_str());
+    platform::errPrintf("%s\n", platform::shownText(line).c_str());
     return line;
 }
 
@@ -147,7 +149,7 @@ std::string sayFailure(const std::string& line) {
 std::string burnFileNotFound(const char* file) {
     const char* why = ofpOpenProblem(file);
     const std::string shown = sayFailure(std::string("File, ") + file + ", not found");
-    platform::errPrintf("quendar: %s: %s\n", file, why);
+    platform::errPrintf("quendar: %s: %s\n", platform::shownText(file).c_str(), why);
     return shown + " (" + why + ")";
 }
 
@@ -273,6 +275,7 @@ int runWithTarget(ARGS& args, const char* heading, const rpc::FaceStreams& strea
         endPartialLine();
         platform::errPrintf("%s", kFailedHandshake);
         platform::errPrintf("\n");  // ended on its own stream: the line is standard error's
+        platform::errPrintf("%s", wakeUpAdvice(&args).c_str());
         Reset_IO(0);
         if (burn) burn->finish(kFailedHandshake);
         return 1;
@@ -287,6 +290,10 @@ int runWithTarget(ARGS& args, const char* heading, const rpc::FaceStreams& strea
     // A failed query is not fatal here; the status is zeros unless the target answers, and
     // the map then stays empty.
     BoardState board = readBoardState(args.debug);
+    if (args.NOLOAD != 0 && !board.answered && !boardHeard())
+        (void)sayFailure(
+            "quendar: the board does not answer: it may not be awake (drop -n so quendar wakes "
+            "it)");
     seedMemMap(&args.mem, &board.status);
     if (burning) {
         error = burnAndVerify(args, *burn, board, programWords);

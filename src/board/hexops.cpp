@@ -1,5 +1,9 @@
 // The Intel HEX load and store: file address F stands for target address F / 4 + offset, and
 // every address step takes its width from the memory map.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +23,46 @@ constexpr std::int16_t kChunkBytes = kPacketDataBytes;
 constexpr char kLoadError[] = "Load error - press any key to continue";
 constexpr char kStoreError[] = "Store error - press any key to continue";
 constexpr std::size_t kNoteBytes = 256;
+
+// Whether `st` is the discard (/dev/null) or the full disk (/dev/full), under any name.
+bool isDiscardDevice(const struct stat& st) {
+    if (!S_ISCHR(st.st_mode)) return false;
+    for (const char* device : {"/dev/null", "/dev/full"}) {
+        struct stat known {};
+        if (::stat(device, &known) == 0 && S_ISCHR(known.st_mode) && known.st_rdev == st.st_rdev)
+            return true;
+    }
+    return false;
+}
+
+// `name` opened for writing when it is the discard or the full disk; -1 with errno EINVAL
+// for every other name. Nothing else is opened, so no other device sees an open.
+int openDiscardDevice(const char* name) {
+    struct stat st {};
+    if (::stat(name, &st) != 0 || !isDiscardDevice(st)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = ::open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    // The name may lead elsewhere since the look: what opened decides.
+    if (::fstat(fd, &st) != 0 || !isDiscardDevice(st)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// SM's file: a regular file, made or emptied, or the discard and the full disk, which take a
+// store without keeping it (a read of the board alone, a full disk's report). A FIFO, a
+// terminal, any other device and a directory are refused; null with errno set as
+// platform::openWritable sets it.
+std::FILE* createStoreFile(const char* name) {
+    int fd = platform::openWritable(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0 && errno == EINVAL) fd = openDiscardDevice(name);
+    return platform::streamOf(fd, "w");
+}
 
 // a + b in 32 bits, wrapping as the target's addresses do.
 std::int32_t plus(std::int32_t a, std::int32_t b) {
@@ -168,10 +212,10 @@ Result<HexNotes> loadHexFile(const char* file, std::int32_t offset, const MEM_MA
 Result<Done> storeHexFile(const char* file, std::int32_t start, std::int32_t end,
                           std::int32_t offset, const MEM_MAP* map, HexCursor& cursor,
                           TransferProgress& progress, std::int16_t debug) {
-    std::FILE* out = std::fopen(file, "w");
+    std::FILE* out = createStoreFile(file);
     if (out == nullptr)
         return fileFailure(FailureKind::FileRefused, kStoreError,
-                           fileNote("Cannot create", file, std::strerror(errno)));
+                           fileNote("Cannot create", file, platform::openProblem(errno)));
     progress.hexFileOpened();
     const int stored = storeChunks(out, start, end, offset, map, cursor, debug);
     int writeError = errno;

@@ -10,6 +10,7 @@
 #include "frame/fatal.h"
 #include "platform/console.h"
 #include "platform/regular_file.h"
+#include "platform/shown_text.h"
 
 std::int16_t sel_bin_file = 0;
 
@@ -18,6 +19,10 @@ namespace {
 // The reader's one way out: once the image is short or garbled no operation can finish.
 // The status is the -1 of the tool's design as the process reports it.
 constexpr int kReaderStatus = 255;
+
+// No board holds more words than its 24-bit word addresses reach: an image whose sizes
+// promise more is refused from those sizes, before its data is read.
+constexpr std::uint64_t kMostWords = std::uint64_t(1) << 24;
 
 // What decoding the next byte gave.
 struct Decoded {
@@ -41,7 +46,8 @@ void describe(const Decoded& d, char* message, std::size_t size) {
                             const char* where = nullptr) {
     fatalBegin();
     platform::errPrintf("%s\n", message);
-    if (file != nullptr) platform::errPrintf("quendar: %s: %s\n", file, where);
+    if (file != nullptr)
+        platform::errPrintf("quendar: %s: %s\n", platform::shownText(file).c_str(), where);
     fatalEnd(kReaderStatus, "", message);
 }
 
@@ -134,6 +140,20 @@ class ImageWalk {
         return true;
     }
 
+    // The size of `section` added to those before it; false when they promise more words
+    // than any board holds.
+    bool promise(int section, std::uint32_t size) {
+        promised_ += size;
+        if (promised_ <= kMostWords) return true;
+        std::snprintf(fault_->message, sizeof fault_->message,
+                      "Error - the image is larger than any board .");
+        std::snprintf(fault_->where, sizeof fault_->where,
+                      "its sizes promise %llu words by section %d, a board holds at most %llu",
+                      static_cast<unsigned long long>(promised_), section,
+                      static_cast<unsigned long long>(kMostWords));
+        return false;
+    }
+
     void endNote(const char* note) { endNote_ = note; }
 
   private:
@@ -153,6 +173,7 @@ class ImageWalk {
     std::FILE* f_;
     OfpFault* fault_;
     const char* endNote_ = "";
+    std::uint64_t promised_ = 0;
 };
 
 }  // namespace
@@ -193,7 +214,8 @@ std::int16_t inspectOfpFile(const char* filename, OfpUse use, std::uint32_t* pro
         whole = walk.field(section, "the size", true, &size);
         if (!whole || (use == OfpUse::Load && std::int32_t(size) <= 0)) break;
         std::uint32_t address = 0;
-        whole = walk.field(section, "the address", false, &address) && walk.data(section, size);
+        whole = walk.promise(section, size) &&
+                walk.field(section, "the address", false, &address) && walk.data(section, size);
         if (use == OfpUse::Burn && section == OFP_SEG) break;
     }
     std::fclose(f);

@@ -27,14 +27,16 @@ enum class OfpUse { Burn, Load };
 
 // Why an image cannot be used: the reader's message and where the image goes wrong.
 struct OfpFault {
-    char message[64];  // "Error - unexpected end of file -1 ." or "Error - not a hex pair: ..."
+    char message[64];  // "Error - unexpected end of file -1 .", "Error - not a hex pair: ..."
+                       // or "Error - the image is larger than any board ."
     char where[400];   // where in the file, without its name: "ends in section 5: ..."
 };
 
 // Reads the whole image as `use` will, decoding every byte and sending nothing, so that a bad
 // image is found before it costs the board anything. 0 = whole, with the program section's size
 // in *programWords for a burn (when not null); -1 = cannot be opened (ofpOpenProblem says why);
-// -2 = short or garbled, *fault says how and where.
+// -2 = short or garbled, or its sizes promise more than 2^24 words (found from the sizes, its
+// data unread), *fault says how and where.
 std::int16_t inspectOfpFile(const char* filename, OfpUse use, std::uint32_t* programWords,
                             OfpFault* fault);
 // inspectOfpFile for a run that cannot go on without the image: a short or garbled one ends

@@ -19,6 +19,9 @@
 
 namespace board {
 
+// An operation that takes a memory map (`map`) needs one: an empty map steps four bytes an
+// address everywhere.
+
 // Why an operation failed.
 enum class FailureKind {
     NoAnswer,     // the board did not answer, or not in time

@@ -29,7 +29,8 @@ struct LineStep {
     bool known = false;
     std::int32_t version = 0;
     std::int32_t release = 0;
-    int acked = 0;  // the command of the packet last acknowledged, 0 after a failure
+    int acked = 0;       // the command of the packet last acknowledged, 0 after a failure
+    bool heard = false;  // a byte came from the board
 };
 LineStep step;
 
@@ -55,6 +56,7 @@ void tellSpoiled() {
 std::int16_t readAck(std::uint8_t& ack, float commWait, std::int16_t debug) {
     ack = 0;
     std::int16_t got = GetData(&ack, 1, commWait);
+    if (got != 0) lineStep().heard = true;
     if (debug > 0) platform::conPrintf(".Ack:%2X\nnStat: %d\n", unsigned(ack), int(got));
     return got;
 }
@@ -165,6 +167,10 @@ std::int16_t xmitPacket(PACKET* pack, float commWait, std::int16_t debug) {
 std::int16_t xmitPacket(PACKET* pack, float commWait, std::int16_t debug, std::int16_t burn_sec) {
     lastImagePacket = burn_sec;
     return xmitPacket(pack, commWait, debug);
+}
+
+bool boardHeard() {
+    return lineStep().heard;
 }
 
 std::int16_t readAnswer(void* buf, std::int16_t nBytes, float waitSec) {

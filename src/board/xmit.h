@@ -39,3 +39,6 @@ std::int16_t readAnswer(void* buf, std::int16_t nBytes, float waitSec);
 // line has gone away meanwhile), a spoiled byte, a line that could not be brought back in
 // step, a length outside 12..524; None when it worked.
 ExchangeFault lastExchangeFault();
+// True once the board has sent a byte (an acknowledge, a NAK or a stray one) on the current
+// line.
+bool boardHeard();

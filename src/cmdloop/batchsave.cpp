@@ -1,7 +1,12 @@
 #include "cmdloop/batchsave.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+
 #include "cmdloop/layout.h"
 #include "cmdloop/messages.h"
+#include "platform/regular_file.h"
 
 void saveAsBatch(LoopInput& input, int entries, const std::function<void(std::FILE*)>& write) {
     if (entries <= 0) {
@@ -12,9 +17,17 @@ void saveAsBatch(LoopInput& input, int entries, const std::function<void(std::FI
     std::size_t length = 0;
     if (!input.getInput("Filename : ", name, sizeof name, kParamRow, &length)) return;
     // A name cut to fit would be another file: refused as one that cannot be created.
-    std::FILE* f = length < sizeof name && name[0] != '\0' ? std::fopen(name, "wb") : nullptr;
-    if (f == nullptr) {
+    if (length >= sizeof name || name[0] == '\0') {
         commandMessage("Error opening file.");
+        return;
+    }
+    // BA runs only a regular file: a device, a FIFO or a directory could never be run back.
+    std::FILE* f =
+        platform::streamOf(platform::openWritable(name, O_WRONLY | O_CREAT | O_TRUNC, 0666), "wb");
+    if (f == nullptr) {
+        char note[kNoteSize];
+        fileNote(note, "Cannot create", name, platform::openProblem(errno));
+        commandMessage("Error opening file.", note);
         return;
     }
     write(f);

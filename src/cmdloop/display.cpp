@@ -76,7 +76,7 @@ void displayData(std::int32_t address, std::uint16_t count, const std::uint8_t* 
 void checkRepeat(std::uint16_t* repeat) {
     if (*repeat == 0) return;
     if (platform::keyWaiting()) {
-        waitKey();
+        (void)platform::readKey();  // the key that is waiting stops it
         *repeat = 0;
         print("                                      ", kRepeatRow, kRepeatColumn, kNormal);
         return;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "cmdloop/layout.h"
 #include "cmdloop/lineedit.h"
@@ -10,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/shown_text.h"
 
 LoopInput::~LoopInput() {
     closeBatchFile();
@@ -30,6 +32,9 @@ bool LoopInput::readInputLine(const char* display, std::int16_t row) {
     gotoXy(row, behind);
     if (batchFileActive && nextBatchLine(input_data, sizeof input_data)) {
         keepLinePlace(LineSource::Batch);
+        // The screen stands as at a typed line's wait, so a log has the last command's rows
+        // before this prompt.
+        platform::screenFlush(true);
         print(input_data, row, behind, kNormal);  // the batch line stands where a typed one would
         platform::conFlush();                     // and shows while its command runs
         return true;
@@ -54,7 +59,12 @@ bool LoopInput::readInputLine(const char* display, std::int16_t row) {
 bool LoopInput::editInputLine(const char* display, std::int16_t row) {
     const bool commandPrompt = row == kCommandRow;
     if (commandPrompt && !historyOpened_) {  // a piped run never touches the file
-        history_.open(History::standardPath());
+        const std::string path = History::standardPath();
+        const std::string why = history_.open(path);
+        if (!why.empty()) {  // the loop goes on, its lines kept for this run only
+            const std::string note = "History not kept, " + why + ": " + path;
+            print(platform::shownText(note).c_str(), kLastRow, 0, kNormal);
+        }
         historyOpened_ = true;
     }
     const Completer completer(display, commandPrompt);

@@ -59,6 +59,8 @@ LineEditor::Outcome LineEditor::press(platform::Key key) {
 }
 
 LineEditor::Outcome LineEditor::edit(platform::Key key) {
+    // Tab's list stands for the line it was made for: a Tab that lists shows it again.
+    clearMessages();
     if (key.code < 0) return Outcome::Ended;
     std::string& s = line();
     if (key.extended) {  // any other sequence is taken whole and does nothing

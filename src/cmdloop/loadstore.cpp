@@ -8,6 +8,7 @@
 #include "cmdloop/layout.h"
 #include "cmdloop/loopstate.h"
 #include "cmdloop/messages.h"
+#include "cmdloop/tally.h"
 #include "frame/screenio.h"
 
 namespace {
@@ -101,6 +102,10 @@ void loadMemoryOperation(LOOP_STATE& st) {
         const board::Failure& f = loaded.failure();
         operationMessage(f.message.c_str(), noteOf(f.note), noteOf(f.secondNote));
     } else {
+        // Such records are loaded as they stand; a run without an operator must not pass
+        // them for a clean load.
+        if (!loaded->badChecksums.empty())
+            noteFailure("Load memory complete", loaded->badChecksums.c_str());
         completionMessage("Load memory complete", noteOf(loaded->skipped),
                           noteOf(loaded->badChecksums));
     }

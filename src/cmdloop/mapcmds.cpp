@@ -2,18 +2,17 @@
 // the map and MS saves it as a batch file of MC and MA lines that rebuilds it.
 #include <cstdio>
 
+#include "board/memmap.h"
 #include "cmdloop/batchsave.h"
 #include "cmdloop/columns.h"
 #include "cmdloop/commands.h"
 #include "cmdloop/input.h"
 #include "cmdloop/layout.h"
 #include "cmdloop/loopstate.h"
-#include "board/memmap.h"
 #include "cmdloop/messages.h"
 
 namespace {
 
-constexpr std::uint32_t kLastAddress = 0xFFFFFF;
 constexpr ColumnHeading kListHeading = {" Start    End    Width  Type        ",
                                         "----------------------------        "};
 
@@ -66,21 +65,14 @@ void addBlockParams(LOOP_STATE& st) {
     st.input.getInput("Type (RAM, PROM, EROM): ", st.answer, kParamRow);
     block.type = kindOf(st.answer);
 
-    if (!startGiven || !endGiven || block.endAdd < block.startAdd || block.endAdd > kLastAddress) {
-        commandMessage("Invalid address.");
-    } else if (!widthGiven || (block.width != 1 && block.width != 2 && block.width != 4)) {
-        commandMessage("Invalid width.");
-    } else if (block.type < 0) {
-        commandMessage("Invalid type.");
-    } else {
-        const std::int16_t result = addMemBlock(&block, st.mem);
-        if (result == 1) commandMessage("Memory list full.");
-        if (result == 2) commandMessage("Block already defined.");
-    }
+    if (!widthGiven) block.width = 0;  // no width is a width refused
+    const char* refusal =
+        !startGiven || !endGiven ? "Invalid address." : board::addMapEntry(block, *st.mem);
+    if (refusal != nullptr) commandMessage(refusal);
 }
 
 void clearBlocksParams(LOOP_STATE& st) {
-    st.mem->nBlocks = 0;
+    board::clearMap(*st.mem);
     st.message_type = MSG_NONE;
 }
 

@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr char kInvalidDataBox[] =
-    "\n************************************************"
-    "\n*    ERROR: data displayed may be invalid      *"
-    "\n************************************************\n";
-
 // The file prompt of RU, BU and VE. A name too long for fileName is refused and leaves it
 // empty, which no file opens as: the operation then reports the command's own file error.
 void askFileName(LOOP_STATE& st, MSG_TYPE operation) {
@@ -51,7 +46,9 @@ board::RamTest ramTestOf(const LOOP_STATE& st) {
 // (which `display` draws for a failed one too), and the failure message.
 template <typename Display>
 void showQueryResult(const LOOP_STATE& st, bool good, Display display) {
-    if (!good && st.diagLevel > 0) platform::conPrintf("%s", kInvalidDataBox);
+    if (!good && st.diagLevel > 0)
+        platform::conPrintf("\n%s\n%s\n%s\n", kInvalidDataBanner[0], kInvalidDataBanner[1],
+                            kInvalidDataBanner[2]);
     if (st.diagLevel >= 0) waitKey();
     display();
     if (!good) operationMessage("Status - comm error - press any key to continue");
@@ -163,7 +160,10 @@ void verifyProgramOperation(LOOP_STATE& st) {
 void showStatusOperation(LOOP_STATE& st) {
     const auto status = board::readStatus(st.diagLevel);
     if (status) *st.status = status.value();
-    showQueryResult(st, status.ok(), [&] { DisplayStatus(st.status, st.diagLevel); });
+    showQueryResult(st, status.ok(), [&] {
+        DisplayStatus(st.status, st.diagLevel);
+        if (!status) DisplayStatusInvalid();  // the record as it stood before, marked
+    });
 }
 
 void ramTestOperation(LOOP_STATE& st) {

@@ -59,6 +59,10 @@ void DisplayStatus(const OFP_STATUS* status, std::int16_t) {
     }
 }
 
+void DisplayStatusInvalid() {
+    for (int i = 0; i < 3; ++i) row(std::int16_t(17 + i), "%s", kInvalidDataBanner[i]);
+}
+
 void DisplayRAMtestTitle() {
     clearWorkArea();
     row(5, "RAM Test Results");

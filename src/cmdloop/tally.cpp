@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -66,8 +67,11 @@ void CommandTally::report() const {
         std::snprintf(where, sizeof where, "line %u of standard input", first_.number);
     else
         std::snprintf(where, sizeof where, "line %u of %s", first_.number, first_.source);
+    // The batch's name, its line and a message naming a file are outside text.
     platform::errPrintf("quendar: %u of %u commands failed; the first, %s: \"%s\": %s\n", failures_,
-                        commands_, where, first_.text, firstMessage_);
+                        commands_, platform::shownText(where).c_str(),
+                        platform::shownText(first_.text).c_str(),
+                        platform::shownText(firstMessage_).c_str());
 }
 
 void noteFailure(const char* message, const char* detail) {

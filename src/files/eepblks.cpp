@@ -1,7 +1,6 @@
 #include "files/eepblks.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,27 +29,25 @@ const char* headComment(const char* comment, const FILE_NAMES* cm, std::size_t* 
     return comment;
 }
 
-// How many names after the stamp's own a save tries before it gives up: hours of steps.
-constexpr std::uint32_t kNameSteps = 4096;
-
 // Creates the block file under the name of `stamp`'s step, or when a file has that name, of
-// the first free step after it, into fileName; an existing file is never opened. Null (errno
-// set) when none could be created.
+// the first free step after it, into fileName; an existing file (a FIFO, a device, a link
+// too) is never opened. Null (errno set) when none could be created: fileName then names the
+// file whose create failed, or the stamp's own when every name was taken.
 std::FILE* createFresh(char* fileName, std::uint32_t stamp, const char* ext) {
-    for (std::uint32_t step = 0; step <= kNameSteps; ++step) {
+    for (std::uint32_t step = 0; step <= kEepNameSteps; ++step) {
         eepFileName(fileName, stamp + step * 8, ext);
-        const int fd = ::open(fileName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = platform::openWritable(fileName, O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return nullptr;
-        std::FILE* f = ::fdopen(fd, "wb");
+        std::FILE* f = platform::streamOf(fd, "wb");
         if (f == nullptr) {
             const int why = errno;
-            ::close(fd);
             std::remove(fileName);
             errno = why;
         }
         return f;
     }
+    eepFileName(fileName, stamp, ext);
     errno = EEXIST;
     return nullptr;
 }

@@ -12,6 +12,8 @@ inline constexpr int kEepCommentBytes = 508;  // the comment and its ending zero
 inline constexpr int kEepBufWords = 512;      // the most words a block file load takes
 inline constexpr int kEepBufBytes = kEepBufWords * 4;
 inline constexpr int kEepNameSize = 24;  // a block file name and its zero, any extension
+// How many names after the stamp's own a save tries before it gives up: hours of steps.
+inline constexpr std::uint32_t kEepNameSteps = 4096;
 
 // Writes the file name for time stamp `stamp` and extension ext (at most 7 characters are
 // used) into name (room for kEepNameSize).
@@ -22,9 +24,11 @@ void eepFileName(char* name, std::uint32_t stamp, const char* ext);
 // name of the first free 8-second step after it (an existing file is never replaced). The
 // head holds the time and the comment: entry n of cm when comment begins with '!' and the
 // digit n and cm has more than n entries, else comment itself (cut to 507 characters; none
-// when null). fileName (room for kEepNameSize) gets the name. diagLevel > 2 prints the name
-// and the byte count on the console. 0 = written; -1 = the file cannot be created (nothing
-// written); -2 = writing it failed (disk full, ...; the file is removed).
+// when null). fileName (room for kEepNameSize) gets the name: after -1, the one whose create
+// failed, or the stamp's own when it and the kEepNameSteps after it were all taken.
+// diagLevel > 2 prints the name and the byte count on the console. 0 = written; -1 = the file
+// cannot be created (nothing written); -2 = writing it failed (disk full, ...; the file is
+// removed).
 std::int16_t saveEep(const EEP_BLOCK* block, const char* comment, const void* buf,
                      const FILE_NAMES* cm, std::int16_t diagLevel, char* fileName);
 

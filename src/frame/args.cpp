@@ -11,6 +11,7 @@
 
 #include "frame/batchname.h"
 #include "platform/console.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ __attribute__((format(printf, 2, 3))) void usageError(ARGS* a, const char* fmt, 
     va_start(ap, fmt);
     std::vsnprintf(line, sizeof line, fmt, ap);
     va_end(ap);
-    platform::errPrintf("quendar: %s\nTry 'quendar --help'.\n", line);
+    platform::errPrintf("quendar: %s\nTry 'quendar --help'.\n", platform::shownText(line).c_str());
     a->usageError = 1;
 }
 
@@ -84,9 +85,13 @@ void addName(ARGS* a, FILE_NAMES* list, const char* what, const char* value, boo
         setName(a, entry, kFileNameChars + 1, what, value);
         if (a->usageError) return;
     } else {
-        if (std::strlen(value) > kFileNameChars)
-            platform::errPrintf("quendar: warning: %s '%.60s': comment cut to 50 characters\n",
-                                what, value);
+        if (std::strlen(value) > kFileNameChars) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "quendar: warning: %s '%.60s': comment cut to 50 characters", what,
+                          value);
+            platform::errPrintf("%s\n", platform::shownText(line).c_str());
+        }
         setText(entry, kFileNameChars + 1, value);
     }
     ++list->nNames;
@@ -118,27 +123,29 @@ void printNames(const FILE_NAMES& list, const char* none, const char* each) {
         return;
     }
     for (int i = 0; i < list.nNames && i < kMaxFileNames; ++i)
-        platform::errPrintf(each, i, list.name[i]);
+        platform::errPrintf(each, i, platform::shownText(list.name[i]).c_str());
 }
 
 void printSettings(const ARGS* a) {
+    // Every value came from the command line or the environment: none may drive the terminal.
+    const auto shown = [](const char* value) { return platform::shownText(value); };
     platform::errPrintf("Debug:  %d\n", a->debug);
-    platform::errPrintf("Header: %s\n", a->header);
+    platform::errPrintf("Header: %s\n", shown(a->header).c_str());
     if (a->NOLOAD) platform::errPrintf("NOLOAD\n");
     if (a->HELP) platform::errPrintf("HELP\n");
     if (a->QUIET) platform::errPrintf("QUIET\n");
-    if (a->batchFile[0]) platform::errPrintf("Batch file:  %s\n", a->batchFile);
-    if (a->burnFile[0]) platform::errPrintf("Burn file:  %s\n", a->burnFile);
+    if (a->batchFile[0]) platform::errPrintf("Batch file:  %s\n", shown(a->batchFile).c_str());
+    if (a->burnFile[0]) platform::errPrintf("Burn file:  %s\n", shown(a->burnFile).c_str());
     printNames(a->fNames, "No file name arguments\n", "File name %d: %s\n");
     printNames(a->comments, "No EEPROM comments\n", "Comment %d: %s\n");
-    platform::errPrintf("Config/Comm file:  %s\n", a->confFile);
-    platform::errPrintf("Dump file:  %s\n", a->dumpFile);
-    platform::errPrintf("Exec file:  %s\n", a->pgmFile);
+    platform::errPrintf("Config/Comm file:  %s\n", shown(a->confFile).c_str());
+    platform::errPrintf("Dump file:  %s\n", shown(a->dumpFile).c_str());
+    platform::errPrintf("Exec file:  %s\n", shown(a->pgmFile).c_str());
     platform::errPrintf(a->sel_bin_file == 1 ? "Assume .bin input file\n"
                                              : "Assume .ser input file\n");
     platform::errPrintf("Port: %d\n", a->sel_com_port);
-    if (a->lineDevice[0]) platform::errPrintf("Line device:  %s\n", a->lineDevice);
-    if (a->recordFile[0]) platform::errPrintf("Record file:  %s\n", a->recordFile);
+    if (a->lineDevice[0]) platform::errPrintf("Line device:  %s\n", shown(a->lineDevice).c_str());
+    if (a->recordFile[0]) platform::errPrintf("Record file:  %s\n", shown(a->recordFile).c_str());
     if (a->RPC) platform::errPrintf("RPC\n");
 }
 
@@ -308,6 +315,7 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
     arg->burnFile[0] = '\0';
     arg->pgmFile[0] = '\0';
     arg->lineDevice[0] = '\0';
+    arg->lineFromEnv = 0;
     arg->sel_bin_file = 0;
     arg->sel_com_port = 0;
     arg->NOLOAD = 0;
@@ -332,8 +340,10 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
     const char* envLine = std::getenv("QUENDAR_LINE");
     const bool portChosen = arg->sel_com_port >= 1 && arg->sel_com_port <= 4;
     if (!arg->usageError && arg->lineDevice[0] == '\0' && !portChosen && envLine != nullptr &&
-        envLine[0] != '\0')
+        envLine[0] != '\0') {
         setName(arg, arg->lineDevice, "QUENDAR_LINE", envLine);
+        arg->lineFromEnv = 1;
+    }
     const char* envRecord = std::getenv("QUENDAR_RECORD");
     if (!arg->usageError && arg->recordFile[0] == '\0' && envRecord != nullptr &&
         envRecord[0] != '\0')
@@ -344,7 +354,7 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
 
 void printUsage(const ARGS* a) {
     const bool quendar = std::strncmp(a->header, "QUENDAR", 7) == 0;
-    platform::conPrintf("Usage:   %s [options]\n", a->header);
+    platform::conPrintf("Usage:   %s [options]\n", platform::shownText(a->header).c_str());
     if (a->debug == 0) return;
     platform::conPrintf("    options\n");
     platform::conPrintf("           -b# run batch file #\n");

@@ -37,6 +37,7 @@ struct ARGS {
     std::int16_t HELP;                 // -h, -?: usage text and stop
     std::int16_t debug;                // -d#: debug level, negative is off
     char lineDevice[kDevicePathSize];  // -l# or QUENDAR_LINE: the serial line device
+    std::int16_t lineFromEnv;          // 1: lineDevice is QUENDAR_LINE's, not -l's
     std::int16_t VERSION;              // --version: the name and version, and stop
     std::int16_t VERIFY;               // --verify: the burned program is read back and compared
     char recordFile[kDevicePathSize];  // --record# or QUENDAR_RECORD: the operation record

@@ -67,7 +67,7 @@ void printFormatted(std::int16_t row, std::int16_t column, std::uint8_t attribut
 }
 
 platform::Key waitKey() {
-    return platform::readKey();
+    return platform::readNewKey();
 }
 
 bool pagePrompt() {

@@ -27,7 +27,8 @@ void endPartialLine();
 // print() of the text that `fmt` makes of the arguments (cut to one row).
 void printFormatted(std::int16_t row, std::int16_t column, std::uint8_t attribute, const char* fmt,
                     ...) __attribute__((format(printf, 4, 5)));
-// Waits, sleeping, for one key (an extended key consumed whole); code -1 at end of input.
+// Waits, sleeping, for one key pressed after the call (an extended key consumed whole; keys
+// typed before stay for the next line read); code -1 at end of input.
 platform::Key waitKey();
 // A full page: shows "Press any key to continue (Q to quit)" on row 21 from column 20 in
 // reverse, waits for a key and clears row 21. True when the key was Q or q.

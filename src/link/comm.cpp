@@ -16,6 +16,7 @@
 #include "link/netlink.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -30,21 +31,58 @@ std::string joinGroupHint(const char* device) {
         return "";
     const group* g = ::getgrgid(st.st_gid);
     if (g == nullptr) return "";
-    return std::string("quendar: ") + device + " belongs to group " + g->gr_name +
-           "; join it with 'sudo usermod -aG " + g->gr_name + " $USER', then log in again\n";
+    return std::string("quendar: ") + platform::shownText(device) + " belongs to group " +
+           g->gr_name + "; join it with 'sudo usermod -aG " + g->gr_name +
+           " $USER', then log in again\n";
 }
 
 }  // namespace
 
+LineSource choosePort(const ARGS* a, COM_PORT_TYPE* com, std::int16_t debug) {
+    const bool fromFile = read_rs232_config(a->sel_com_port, a->confFile, com, debug);
+    static_assert(sizeof com->device >= sizeof a->lineDevice, "the device field holds -l's");
+    if (a->lineDevice[0] != '\0') {
+        std::snprintf(com->device, sizeof com->device, "%s", a->lineDevice);
+        return a->lineFromEnv != 0 ? LineSource::Environment : LineSource::LineOption;
+    }
+    if (a->sel_com_port >= 1 && a->sel_com_port <= 4) return LineSource::PortOption;
+    return fromFile ? LineSource::ConfigFile : LineSource::Default;
+}
+
+std::string wakeUpAdvice(const ARGS* a) {
+    COM_PORT_TYPE com{};
+    const LineSource source = choosePort(a, &com, -1);
+    const std::string conf = platform::shownText(a->confFile);
+    std::string why;
+    switch (source) {
+        case LineSource::LineOption:
+            why = "named by -l";
+            break;
+        case LineSource::Environment:
+            why = "named by QUENDAR_LINE";
+            break;
+        case LineSource::PortOption:
+            why = "the port -s" + std::to_string(a->sel_com_port) + " chooses";
+            break;
+        case LineSource::ConfigFile:
+            why = "the port configuration file " + conf + " chooses";
+            break;
+        case LineSource::Default:
+            why = "the default (no -l, -s, QUENDAR_LINE or configuration file " + conf +
+                  " names a line)";
+            break;
+    }
+    return "quendar: the wake-up pattern went out on " + platform::shownText(com.device) + ", " +
+           why + "\nquendar: reset the board within 10 s, or name its line with -l\n";
+}
+
 std::int16_t Init_IO(ARGS* a) {
     COM_PORT_TYPE com{};
-    read_rs232_config(a->sel_com_port, a->confFile, &com, a->debug);
+    (void)choosePort(a, &com, a->debug);
     if (com.baud != kLineBaud) {
         com.baud = kLineBaud;
         platform::errPrintf("\nCOM Baud changed: %ld\n", static_cast<long>(kLineBaud));
     }
-    static_assert(sizeof com.device >= sizeof a->lineDevice, "the device field holds -l's");
-    if (a->lineDevice[0] != '\0') std::snprintf(com.device, sizeof com.device, "%s", a->lineDevice);
     if (com.device[0] == '\0') {
         char message[120];
         std::snprintf(message, sizeof message,
@@ -57,8 +95,8 @@ std::int16_t Init_IO(ARGS* a) {
     Link& line = installedLink();
     renewLine();
     if (!line.open(com)) {
-        const std::string message = std::string("Cannot open serial line ") + com.device + ": " +
-                                    line.why() + "\n" +
+        const std::string message = "Cannot open serial line " + platform::shownText(com.device) +
+                                    ": " + line.why() + "\n" +
                                     (isNetLine(com.device) ? "" : joinGroupHint(com.device));
         fatalEnd(1, message.c_str());
     }

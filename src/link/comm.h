@@ -3,8 +3,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "frame/args.h"
+#include "link/conf.h"
+
+// Where the name of the line came from.
+enum class LineSource { LineOption, Environment, PortOption, ConfigFile, Default };
+
+// Fills com with the settings of the port that a's options, environment and configuration
+// file choose (read_rs232_config at `debug`), its device the line they name; where that name
+// came from.
+LineSource choosePort(const ARGS* a, COM_PORT_TYPE* com, std::int16_t debug);
+// What follows "...Exit: failed start-up handshake ...": the line the wake-up pattern went out
+// on, where its name came from, and what to check; each line ends with a line end.
+std::string wakeUpAdvice(const ARGS* a);
 
 // Configures the port, chooses the kind of line by its device name and opens the installed
 // link with its settings, then performs the start-up handshake (or, with NOLOAD, waits for a

@@ -2,10 +2,12 @@
 #include "link/conf.h"
 
 #include <cstring>
+#include <string>
 
 #include "frame/fatal.h"
 #include "platform/console.h"
 #include "platform/regular_file.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -62,10 +64,9 @@ bool scan_field(const char* record, const char* fmt, Field* value) {
 
 // The end of the file in the middle of the records: nothing sensible can be configured.
 [[noreturn]] void unexpected_eof(const char* record) {
-    char message[sizeof "Unexpected EOF in config file\n" + kRecordSize + 1];
-    std::snprintf(message, sizeof message, "Unexpected EOF in config file\n%.*s\n",
-                  static_cast<int>(std::strcspn(record, "\n")), record);
-    fatalEnd(1, message);
+    // The file's own line, shown as the screen shows it: it may hold any byte.
+    const std::string line = platform::shownText({record, std::strcspn(record, "\n")});
+    fatalEnd(1, ("Unexpected EOF in config file\n" + line + "\n").c_str());
 }
 
 }  // namespace
@@ -130,8 +131,9 @@ std::int16_t read_rs232_records(std::FILE* f, COM_PORT_TYPE* com, char* record) 
     return result;
 }
 
-void read_rs232_config(std::int16_t sel_com_port, const char* conf, COM_PORT_TYPE* com,
+bool read_rs232_config(std::int16_t sel_com_port, const char* conf, COM_PORT_TYPE* com,
                        std::int16_t debug) {
+    bool fromFile = false;
     if (sel_com_port >= 1 && sel_com_port <= 4) {
         config_default(kDefaults[sel_com_port - 1], com, debug);
     } else if (std::FILE* f = platform::openRegularFile(conf, "r"); f == nullptr) {
@@ -143,10 +145,12 @@ void read_rs232_config(std::int16_t sel_com_port, const char* conf, COM_PORT_TYP
         bool unreadable = got < 0 && std::ferror(f) != 0;
         std::fclose(f);
         if (got < 0 && !unreadable) unexpected_eof(record);
-        if (got != 1) {
+        fromFile = got == 1;
+        if (!fromFile) {
             config_for_com1(com, debug);
         } else if (debug > 2) {
-            platform::conPrintf("\n*** Bus Configuration from data file, %s. ***\n\n", conf);
+            platform::conPrintf("\n*** Bus Configuration from data file, %s. ***\n\n",
+                                platform::shownText(conf).c_str());
         }
     }
     if (debug > 2) {
@@ -158,4 +162,5 @@ void read_rs232_config(std::int16_t sel_com_port, const char* conf, COM_PORT_TYP
         platform::conPrintf("COM Data Bits: %d  (0=5, 1=6,  2=7, 3=8 bits)\n", com->data_bits);
         platform::conPrintf("COM Stop Bits: %d  (0=1, 1=1.5 1=2 bits)\n", com->stop_bits);
     }
+    return fromFile;
 }

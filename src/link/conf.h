@@ -30,8 +30,9 @@ void config_for_com4(COM_PORT_TYPE* com, std::int16_t debug);
 
 // Fills every field of com: selection 1..4 gives that port, anything else the file `conf`
 // (COM1 when it cannot be opened or a record does not convert); lists them when debug > 2.
-// A file that ends before its sixth record ends the program with status 1.
-void read_rs232_config(std::int16_t sel_com_port, const char* conf, COM_PORT_TYPE* com,
+// A file that ends before its sixth record ends the program with status 1. True when the
+// settings came from the file.
+bool read_rs232_config(std::int16_t sel_com_port, const char* conf, COM_PORT_TYPE* com,
                        std::int16_t debug);
 // Reads the next data record of the file being read (comments and empty lines skipped) into
 // record (kRecordSize bytes); 1 when one was read, 0 at end of file (record keeps the last

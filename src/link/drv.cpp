@@ -76,7 +76,7 @@ void lose(int err) {
     xmitcnt = 0;
     if (!loss_reported) {
         loss_reported = true;
-        platform::conNotice("Serial line %s lost: %s", device_path, reason(err));
+        platform::lostLineNotice(device_path, reason(err));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "frame/fatal.h"
@@ -22,6 +23,7 @@
 #include "link/telnet.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ constexpr char kTelnetScheme[] = "rfc2217://";
 // A server that does not answer is given as long as the board's wake-up is.
 constexpr double kOpenWait = 10.0;
 constexpr std::size_t kBufferBytes = 4096;
+// The most of a server's words that a notice quotes.
+constexpr std::size_t kWordsChars = 120;
 
 bool startsWith(const char* s, const char* prefix) {
     return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
@@ -63,6 +67,8 @@ class NetLink final : public Link {
 
     bool open(const COM_PORT_TYPE& port) override {
         setFatalRelease(releaseNetLines);  // a fatal end from here on closes the connection
+        if (state_ == LineState::Closed || std::strcmp(url_, port.device) != 0)
+            lossReported_ = false;  // a line opened anew: its losses are told anew
         begin_ = end_ = 0;
         settings_ = lineSettings(port.baud, port.parity, port.data_bits, port.stop_bits);
         const double deadline = now() + kOpenWait;
@@ -80,7 +86,7 @@ class NetLink final : public Link {
         return connectAndSetUp(deadline);
     }
 
-    const char* why() const override { return why_; }
+    const char* why() const override { return why_.c_str(); }
 
     std::int16_t receive(void* buf, std::int16_t nBytes, float waitSec) override {
         if (nBytes <= 0) return 1;
@@ -131,6 +137,9 @@ class NetLink final : public Link {
     bool connectAndSetUp(double deadline) {
         state_ = LineState::Opening;
         begin_ = end_ = 0;
+        streamBytes_ = 0;
+        onlyText_ = true;
+        said_.clear();
         if (!connect(deadline) || (telnet_ && !agreeComPort(deadline))) {
             closeSocket();
             state_ = LineState::Lost;
@@ -138,8 +147,7 @@ class NetLink final : public Link {
         }
         begin_ = end_ = 0;  // nothing unread: what came while setting up is not the board's
         state_ = LineState::Open;
-        lossReported_ = false;
-        why_ = "";
+        why_.clear();
         return true;
     }
 
@@ -250,11 +258,19 @@ class NetLink final : public Link {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
             return lostBy(reason(errno));
         }
-        if (!telnet_) {
-            end_ += static_cast<std::size_t>(r);
-            return r;
+        const std::size_t before = end_;
+        end_ += telnet_ ? session_.decode(raw_, static_cast<std::size_t>(r), in_ + end_)
+                        : static_cast<std::size_t>(r);
+        // Heard before any answer goes back: a server that goes meanwhile is quoted.
+        hear(in_ + before, end_ - before);
+        if (speaksTelnet()) {
+            begin_ = end_ = 0;  // the negotiation is no answer of the board's
+            return lostBy(std::string("the server speaks Telnet: name the line ") + kTelnetScheme +
+                          (url_ + std::strlen(kSocketScheme)));
         }
-        end_ += session_.decode(raw_, static_cast<std::size_t>(r), in_ + end_);
+        // The board answers again: a later loss is a loss of its own.
+        if (!onlyText_ && state_ == LineState::Open) lossReported_ = false;
+        if (!telnet_) return r;
         const std::vector<std::uint8_t> replies = session_.takeReplies();
         if (!replies.empty() && !writeAll(replies.data(), replies.size(), now() + 1.0) &&
             fd_.load() < 0)
@@ -262,9 +278,62 @@ class NetLink final : public Link {
         return r;
     }
 
-    long lostBy(const char* why) {
+    long lostBy(const std::string& why) {
         lose(why);
         return -1;
+    }
+
+    // Notes data bytes as they came on this connection: its opening bytes, and its words while
+    // all of it is text. A board's answer is never all text: it begins with ACK or NAK.
+    void hear(const std::uint8_t* data, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i, ++streamBytes_) {
+            const std::uint8_t b = data[i];
+            if (streamBytes_ < sizeof opening_) opening_[streamBytes_] = b;
+            const bool text = (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n';
+            if (!text) {
+                onlyText_ = false;
+                said_.clear();
+            } else if (onlyText_ && said_.size() < kWordsChars) {
+                said_ += static_cast<char>(b);
+            }
+        }
+    }
+
+    // True when a socket:// connection opened with Telnet negotiation: the port is a Telnet one.
+    bool speaksTelnet() const {
+        return !telnet_ && streamBytes_ >= sizeof opening_ && opening_[0] == telnet::kIac &&
+               opening_[1] >= telnet::kSb && opening_[1] <= telnet::kDont;
+    }
+
+    // What the server sent before it went, read for its words; none of it is kept as data.
+    void hearLastWords() {
+        const int d = fd_.load();
+        for (int i = 0; d >= 0 && i < 4; ++i) {
+            const ssize_t r = ::recv(d, raw_, sizeof raw_, MSG_DONTWAIT);
+            if (r <= 0) return;
+            if (!telnet_) {
+                hear(raw_, static_cast<std::size_t>(r));
+                continue;
+            }
+            std::uint8_t data[kBufferBytes];
+            hear(data, session_.decode(raw_, static_cast<std::size_t>(r), data));
+        }
+    }
+
+    // The server's words, on one line; "" when it said none, or the connection carried more
+    // than words.
+    std::string lastWords() const {
+        if (!onlyText_) return "";
+        std::string words;
+        for (const char c : said_) {
+            const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+            if (!blank)
+                words += c;
+            else if (!words.empty() && words.back() != ' ')
+                words += ' ';
+        }
+        if (!words.empty() && words.back() == ' ') words.pop_back();
+        return platform::shownText(words);
     }
 
     // Copies up to n buffered bytes to out; how many.
@@ -307,15 +376,18 @@ class NetLink final : public Link {
         return false;
     }
 
-    // The connection is gone: closed, told once when it was in use; false.
-    bool lose(const char* why) {
+    // The connection is gone: closed, told once a loss when it was in use; false. A server that
+    // said something before it went is quoted in place of `why`.
+    bool lose(const std::string& why) {
         const bool wasOpen = state_ == LineState::Open;
+        hearLastWords();
+        const std::string words = lastWords();
+        why_ = words.empty() ? why : "the server says: " + words;
         closeSocket();
         state_ = LineState::Lost;
-        why_ = why;
         if (wasOpen && !lossReported_) {
             lossReported_ = true;
-            platform::conNotice("Serial line %s lost: %s", url_, why);
+            platform::lostLineNotice(url_, why_.c_str());
         }
         return false;
     }
@@ -328,15 +400,21 @@ class NetLink final : public Link {
     const bool telnet_;
     std::atomic<int> fd_{-1};
     std::atomic<LineState> state_{LineState::Closed};
-    bool lossReported_ = false;
-    const char* why_ = "";
+    bool lossReported_ = false;  // this loss was told; a board's answer after it ends it
+    std::string why_;
     char url_[kDeviceChars] = "";
     platform::LineSettings settings_{115200, 8, 1, platform::Parity::Odd};
     telnet::Session session_;
     std::uint8_t in_[kBufferBytes] = {};   // data bytes received and not yet taken
-    std::uint8_t raw_[kBufferBytes] = {};  // a read of a Telnet stream, before decoding
+    std::uint8_t raw_[kBufferBytes] = {};  // a read not yet decoded, or the last words read
     std::size_t begin_ = 0, end_ = 0;
     std::vector<std::uint8_t> escaped_;
+    // Of the data this connection brought: how many bytes, its first two, whether all of it
+    // was text, and that text (up to kWordsChars).
+    std::size_t streamBytes_ = 0;
+    std::uint8_t opening_[2] = {};
+    bool onlyText_ = true;
+    std::string said_;
 };
 
 // Made once and never destroyed: a signal handler may close them while the program ends.

@@ -82,11 +82,11 @@ void Session::take(std::uint8_t b, std::uint8_t* data, std::size_t& out) {
                 parse_ = Parse::Sub;
                 return;
             }
-            subnegotiation();
-            parse_ = Parse::Data;
-            if (b != kSe) {  // a command without SE ends it as well, and is read as one
-                parse_ = Parse::Iac;
-                take(b, data, out);
+            if (b == kSe) {
+                subnegotiation();
+                parse_ = Parse::Data;
+            } else {  // only IAC SE ends it: any other command inside it is dropped
+                parse_ = Parse::Sub;
             }
             return;
     }

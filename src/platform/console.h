@@ -12,10 +12,15 @@ int errPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // The console's in-place counter line, printf-style, up to 159 characters (see screenStatus):
 // rewritten in place on a terminal, written once with its last text into a log.
 void conStatus(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// A notice the operator must see whatever the console shows (a serial line lost): outside the
-// command loop a line of its own on standard error; on the loop's screen row 24 from column
-// 10 in reverse, in the message area that the loop clears after the command.
+// A notice the operator must see whatever the console shows: outside the command loop a line
+// of its own on standard error, whole; on the loop's screen row 24 from column 10 in reverse,
+// in the message area that the loop clears after the command. One longer than that row is
+// broken at a blank and starts on row 23; what two rows cannot hold is not shown there.
 void conNotice(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The notice of a serial line lost: "Serial line LINE lost: WHY", the name shown as the screen
+// shows outside text. Where the loop's two notice rows cannot hold it, the name is shortened
+// to "..." and its end, never the reason.
+void lostLineNotice(const char* line, const char* why);
 // Pushes everything written so far to the devices.
 void conFlush();
 

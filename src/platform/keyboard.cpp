@@ -29,6 +29,14 @@ Key readKey() {
     return terminal().readKey();
 }
 
+Key readNewKey() {
+    screenRefresh();
+    screenFlush(true);
+    if (!operatorAtKeys()) return Key{kNoOperatorKey, false};
+    terminal().holdTypedAhead();
+    return terminal().readKey();
+}
+
 bool typingOnTerminal() {
     return terminal().editsLines();
 }

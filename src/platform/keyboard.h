@@ -47,6 +47,9 @@ int keyFd();
 // Waits (sleeping, never spinning) for one key; end of input counts as a key with code -1.
 // Without an operator the wait passes at once, consuming nothing: code kNoOperatorKey.
 Key readKey();
+// readKey() for a key pressed once the screen stands: keys typed before stay, in order, for
+// the next line or key read, so type-ahead never answers a message the operator has not seen.
+Key readNewKey();
 // True when keys come from a terminal that also shows the screen: the loop then edits its
 // lines itself, key by key, instead of reading them with readLine().
 bool typingOnTerminal();

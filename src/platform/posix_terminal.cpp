@@ -178,11 +178,11 @@ int PosixTerminal::readByte(unsigned char& c, int timeoutMs) {
             screenRefresh();
             if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
         }
-        ssize_t k = ::read(in_, buf_, sizeof buf_);
+        ssize_t k = ::read(in_, buf_ + held_, sizeof buf_ - held_);
         if (k > 0) {
-            head_ = 1;
-            tail_ = static_cast<std::size_t>(k);
-            c = buf_[0];
+            head_ = held_ + 1;
+            tail_ = held_ + static_cast<std::size_t>(k);
+            c = buf_[held_];
             return 1;
         }
         if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -209,6 +209,30 @@ int PosixTerminal::keyFd() {
 
 Key PosixTerminal::readKey() {
     setMode(Mode::Keys);
+    const Key key = decodeKey();
+    releaseHeld();
+    return key;
+}
+
+void PosixTerminal::holdTypedAhead() {
+    if (!inTty_) return;
+    setMode(Mode::Keys);
+    // A key still finds room behind what is held; keys typed beyond it count as typed now.
+    constexpr std::size_t kHeldMost = sizeof buf_ - 64;
+    takeTypedAhead(kHeldMost);
+    held_ = std::min(tail_, kHeldMost);
+    head_ = held_;
+}
+
+void PosixTerminal::releaseHeld() {
+    if (held_ == 0) return;
+    std::copy(buf_ + head_, buf_ + tail_, buf_ + held_);
+    tail_ = held_ + (tail_ - head_);
+    head_ = 0;
+    held_ = 0;
+}
+
+Key PosixTerminal::decodeKey() {
     unsigned char c = 0;
     if (readByte(c, -1) != 1) return Key{-1, false};
     // Keys from a file are its bytes, one per wait; only a terminal sends sequences.
@@ -240,15 +264,15 @@ Key PosixTerminal::readKey() {
     return Key{0, true};
 }
 
-void PosixTerminal::takeTypedAhead() {
-    if (head_ > 0) {
-        std::copy(buf_ + head_, buf_ + tail_, buf_);
-        tail_ -= head_;
-        head_ = 0;
+void PosixTerminal::takeTypedAhead(std::size_t limit) {
+    if (head_ > held_) {
+        std::copy(buf_ + head_, buf_ + tail_, buf_ + held_);
+        tail_ -= head_ - held_;
+        head_ = held_;
     }
     pollfd p{in_, POLLIN, 0};
-    if (tail_ < sizeof buf_ && poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
-        const ssize_t k = ::read(in_, buf_ + tail_, sizeof buf_ - tail_);
+    if (tail_ < limit && poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+        const ssize_t k = ::read(in_, buf_ + tail_, limit - tail_);
         if (k > 0) tail_ += static_cast<std::size_t>(k);
     }
 }
@@ -276,7 +300,7 @@ bool PosixTerminal::readLine(char* buf, std::size_t size) {
     if (inTty_ && mode_ == Mode::Keys) {
         // Keys typed while no line was read reached no screen: a whole line of them is taken
         // as it is (the caller shows it), a part of one is shown where the device echoes on.
-        takeTypedAhead();
+        takeTypedAhead(sizeof buf_);
         any = head_ < tail_;
         ended = typedAheadLine(buf, size, n);
         lineEchoed_ = !ended;

@@ -24,6 +24,7 @@ class PosixTerminal : public Terminal {
     bool keyWaiting() override;
     int keyFd() override;
     Key readKey() override;
+    void holdTypedAhead() override;
     bool readLine(char* buf, std::size_t size) override;
     bool echoesLines() override;
     bool editsLines() override;
@@ -32,8 +33,10 @@ class PosixTerminal : public Terminal {
     void resume() override;
     void watchResize(void (*changed)()) override;
 
-    // How long a lone Esc waits for the rest of a sequence.
-    static constexpr int kEscGapMs = 50;
+    // How long each byte of a sequence may take to follow the one before it, readline's
+    // wait: an arrow key over a slow remote link stays one key, and a lone Esc counts once
+    // nothing followed it for this long.
+    static constexpr int kEscGapMs = 500;
 
   private:
     enum class Mode { Untouched, Keys, Lines };
@@ -41,8 +44,13 @@ class PosixTerminal : public Terminal {
     // One byte of input: 1 read, 0 end of input, -1 nothing within `timeoutMs` (-1: no limit).
     // Keys and lines share the buffer, so no byte is lost between the two.
     int readByte(unsigned char& c, int timeoutMs);
-    // Reads what was typed and is waiting, without blocking, behind the bytes not yet taken.
-    void takeTypedAhead();
+    // Reads what was typed and is waiting, without blocking, behind the bytes not yet taken,
+    // up to buf_[limit].
+    void takeTypedAhead(std::size_t limit);
+    // One key from the bytes not yet taken or the device (readKey without the held keys).
+    Key decodeKey();
+    // The held keys go back before the bytes not yet taken.
+    void releaseHeld();
     // Takes the bytes not yet taken into buf (from `n` on, cut to size-1) up to a line end,
     // with the terminal's erase and kill keys applied; true when a line end was among them.
     bool typedAheadLine(char* buf, std::size_t size, std::size_t& n);
@@ -60,6 +68,7 @@ class PosixTerminal : public Terminal {
     unsigned char buf_[512];            // input read but not yet taken: buf_[head_..tail_)
     std::size_t head_ = 0;
     std::size_t tail_ = 0;
+    std::size_t held_ = 0;  // buf_[0..held_) typed ahead of a key wait, taken after its key
 };
 
 }  // namespace platform

@@ -46,7 +46,10 @@ int openWritable(const char* name, int flags, mode_t mode) {
 }
 
 std::FILE* openRegularFile(const char* name, const char* mode) {
-    const int fd = openRegular(name);
+    return streamOf(openRegular(name), mode);
+}
+
+std::FILE* streamOf(int fd, const char* mode) {
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, mode);
     if (f == nullptr) {

@@ -20,6 +20,9 @@ int openRegular(const char* name);
 int openWritable(const char* name, int flags, mode_t mode);
 // openRegular as a stream in stdio `mode` ("r" or "rb"); null with errno set as there.
 std::FILE* openRegularFile(const char* name, const char* mode);
+// The descriptor `fd` (as openRegular or openWritable give it) as a stream in stdio `mode`;
+// null with errno set, `fd` closed, when it cannot be one or `fd` is -1 (errno then kept).
+std::FILE* streamOf(int fd, const char* mode);
 // Why openRegular or openWritable failed with `error`, in a few words: "no such file", "is a
 // directory", "not a regular file", "permission denied", "is a symbolic link", or the
 // system's own text.

@@ -28,6 +28,9 @@ class Terminal {
     virtual int keyFd() = 0;
     // Blocks (sleeping) for one key; code -1 at end of input.
     virtual Key readKey() = 0;
+    // Keys typed so far are held: the next readKey() takes a key that arrives after this call,
+    // and the held keys then come first, in order. A device that cannot tell holds none.
+    virtual void holdTypedAhead() {}
     // Blocks for one line without its line feed, cut to size-1; false at end of input.
     virtual bool readLine(char* buf, std::size_t size) = 0;
     // True when the device itself echoed the line that readLine returned.

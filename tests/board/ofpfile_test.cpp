@@ -323,6 +323,13 @@ TEST_F(ReaderDeathTest, AShortOrGarbledImageIsToldWhereItEnds) {
          "",
          eof,
          ": ends after section 1, without the zero size that ends a load image"},
+        {"load: larger than any board",
+         OfpUse::Load,
+         {test::patternSection(0x1000, 2), test::Section{0x2000, {1}, 0x7FFFFFFF}},
+         true,
+         "",
+         "Error - the image is larger than any board \\.",
+         ": its sizes promise 2147483649 words by section 2, a board holds at most 16777216"},
     };
     for (const Case& c : cases) {
         const std::string name = dir.path("w.ser");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/query.h"
+#include "support/fake_clock.h"
 #include "support/fake_link.h"
 #include "support/fake_terminal.h"
 
@@ -243,6 +244,60 @@ TEST_F(XmitTest, ALineThatCannotBeBroughtBackSendsNothingAndSaysSo) {
     EXPECT_EQ(term.err(), "Target out of step: no clean status answer in 4 tries\n");
     EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 1);
     EXPECT_EQ(commands(link).size(), 7u);  // a status query that worked, then the packet
+}
+
+// The status answer that brings the line back counts only when the line stays quiet after it:
+// a byte 50 ms behind it may be the rest of a late answer, so another status query follows.
+TEST_F(XmitTest, AStatusAnswerThatBytesFollowDoesNotBringTheLineBack) {
+    link.script[1] = {};  // silent: the line is out of step
+    std::vector<AnswerByte> chased = {{kAckByte, 0.0}};
+    const auto* record = reinterpret_cast<const std::uint8_t*>(&link.status);
+    for (std::size_t i = 0; i < sizeof link.status; ++i) chased.push_back({record[i], 0.0});
+    chased.push_back({kAckByte, 0.05});
+    link.script[2] = chased;
+    PACKET p = bare(BOOT_DEFAULT);
+    EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 0);
+    EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 1);
+    EXPECT_EQ(commands(link),
+              (std::vector<int>{BOOT_DEFAULT, GET_STATUS, GET_STATUS, BOOT_DEFAULT}));
+}
+
+// The fake link on the installed clock, which the drain reads: the time each packet went out.
+class ClockedLink : public test::FakeLink {
+  public:
+    explicit ClockedLink(test::FakeClock& clock) : clock_(clock) {}
+    std::int16_t receive(void* buf, std::int16_t nBytes, float waitSec) override {
+        const std::int16_t got = FakeLink::receive(buf, nBytes, waitSec);
+        clock_.set(kStart + now);
+        return got;
+    }
+    void send(const void* buf, std::int16_t nBytes) override {
+        sentAt.push_back(now);
+        FakeLink::send(buf, nBytes);
+    }
+    static constexpr double kStart = 1000.0;
+    std::vector<double> sentAt;
+
+  private:
+    test::FakeClock& clock_;
+};
+
+// A line that never goes quiet is drained for its full two seconds, no more and no less,
+// before the status query goes out.
+TEST(XmitDrain, ALineThatNeverGoesQuietIsDrainedForTwoSeconds) {
+    test::FakeTerminal term;
+    test::FakeClock clock(ClockedLink::kStart);
+    ClockedLink line(clock);
+    line.script[1] = {};  // silent for both waits: out of step at 2 s
+    PACKET p = bare(BOOT_DEFAULT);
+    EXPECT_EQ(xmitPacket(&p, 1.0f, -1), 0);
+    std::vector<std::uint8_t> chatter(80, 0x55);  // a byte every 50 ms for 4 s
+    for (std::size_t i = 0; i < chatter.size(); ++i) line.arrive({chatter[i]}, 0.05 * (i + 1));
+    (void)xmitPacket(&p, 1.0f, -1);
+    ASSERT_GE(line.sentAt.size(), 2u);
+    EXPECT_EQ(line.sent[1].command(), GET_STATUS);
+    EXPECT_GE(line.sentAt[1], 2.0 + 2.0);
+    EXPECT_LT(line.sentAt[1], 2.0 + 2.0 + 0.1);
 }
 
 // What was known of one line does not hold for the next: a new link starts in step.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "board/packet.h"
@@ -102,10 +103,22 @@ TEST_F(EepCmds, SaveBlocksWritesTheLinesThatRebuildTheList) {
 }
 
 TEST_F(EepCmds, SaveBlocksTellsWhenTheFileCannotBeMadeOrWritten) {
-    run({"EA 1 0 1 P x", "ES " + dir.path("no/dir.bat"), "\ak", "ES /dev/full", "\ak"});
-    ASSERT_EQ(term.atKey.size(), 2u);
-    EXPECT_EQ(message(0), at20("Error opening file."));
-    EXPECT_EQ(message(1), at20("Error writing file."));
+    auto refused = test::notRegularFiles(dir);  // BA would run none of them back
+    refused.emplace_back(dir.path("no/dir.bat"), "no such file");
+    std::vector<std::string> lines{"EA 1 0 1 P x"};
+    for (const auto& [name, why] : refused) lines.insert(lines.end(), {"ES " + name, "\ak"});
+    lines.insert(lines.end(), {"ES " + dir.path("full.bat"), "\ak"});
+    {
+        const test::FileSizeLimit full(0);  // a full disk for the file that is made
+        run(lines);
+    }
+    ASSERT_EQ(term.atKey.size(), refused.size() + 1);
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_EQ(message(i), at20("Error opening file.")) << refused[i].first;
+        EXPECT_EQ(term.atKey[i][23], std::string(10, ' ') + "Cannot create " + refused[i].first +
+                                         ": " + refused[i].second);
+    }
+    EXPECT_EQ(message(refused.size()), at20("Error writing file."));
 }
 
 // ES writes a file to be run with BA, so it takes no name that BA could not take.
@@ -255,6 +268,31 @@ TEST_F(EepCmds, TwoSavesMakeTwoFilesUnderTheNamesShown) {
     EXPECT_EQ(test::readText(dir.path(names[0])).substr(512), std::string(4, '\x11'));
     EXPECT_EQ(test::readText(dir.path(names[1])).substr(4, 7), std::string("second\0", 7));
     EXPECT_EQ(test::readText(dir.path(names[1])).substr(512), std::string(4, '\x22'));
+}
+
+// With the stamp's name and every one after it that a save tries taken, the message names the
+// stamp's own file, the one the operator looks for.
+TEST_F(EepCmds, ASaveWithNoFreeNameNamesTheStampsFile) {
+    const InDir in(dir.path());
+    const std::uint32_t before = std::uint32_t(std::time(nullptr)) >> 3;
+    char name[kEepNameSize];
+    for (std::uint32_t step = before; step <= before + kEepNameSteps + 1; ++step) {
+        eepFileName(name, step << 3, ".b");  // one step more, should the clock step on
+        test::writeText(name, "");
+    }
+    run({"EA 1 40 1 S .b", "SS 1", "\ak"});
+    const std::uint32_t after = std::uint32_t(std::time(nullptr)) >> 3;
+    ASSERT_EQ(term.atKey.size(), 1u);
+    const std::string prefix = std::string(10, ' ') + "Cannot create ";
+    const std::string suffix = " - press any key to continue";
+    ASSERT_EQ(message(0).substr(0, prefix.size()), prefix);
+    eepFileName(name, before << 3, ".b");
+    std::string expected = prefix + name + suffix;
+    if (message(0) != expected && after != before) {
+        eepFileName(name, after << 3, ".b");
+        expected = prefix + name + suffix;
+    }
+    EXPECT_EQ(message(0), expected);
 }
 
 // BS reads only a regular file, and names why it takes no other, or a name too long.

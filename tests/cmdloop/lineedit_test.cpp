@@ -102,6 +102,7 @@ TEST_F(EditorTest, KeysEditAtTheCursorAndNoSequenceBecomesText) {
          2},
         {"Delete at the end", keys("RM", kDelKey), "RM", 2},
         {"Ctrl-D on a line deletes", keys("RMX", kLeftKey, ctrl('D')), "RM", 2},
+        {"Ctrl-D at the start of a line deletes", keys("XRM", kHomeKey, ctrl('D')), "RM", 0},
         {"Ctrl-U to the start", keys("xx RM 1", kLeftKey, kLeftKey, ctrl('U')), " 1", 0},
         {"Ctrl-K to the end",
          keys("RM 1 junk", kLeftKey, kLeftKey, kLeftKey, kLeftKey, kLeftKey, ctrl('K')), "RM 1", 4},
@@ -301,6 +302,38 @@ TEST_F(Completion, TabCompletesAPathAtAFileArgumentAndAtAFilePrompt) {
     EXPECT_EQ(term.rowText(21), "app.ser  apx.ser");
     EXPECT_EQ(press(ed, {Key{'\n', false}}), LineEditor::Outcome::Entered);
     EXPECT_EQ(ed.text(), d + "ap");
+}
+
+struct ListCase {
+    const char* name;
+    std::vector<Key> typed;  // after "B" Tab has listed the candidates
+    const char* line;
+    const char* row21;
+};
+
+// Tab's list goes with the next key, whatever it does to the line; only a Tab that still
+// cannot choose shows it again.
+TEST_F(Completion, TheListGoesWithTheNextKeyButATabThatListsAgain) {
+    const std::string listed = "BA  BO  BS  BU";
+    const ListCase cases[] = {
+        {"a letter", keys("U"), "BU", ""},
+        {"Backspace", {kBackspace}, "", ""},
+        {"Esc", {kEsc}, "", ""},
+        {"an arrow", {kLeftKey}, "B", ""},
+        {"Enter", keys("\n"), "B", ""},
+        {"a Tab with no match", keys("X", Key{'\t', false}), "BX", ""},
+        {"a Tab that still cannot choose", keys("\t"), "B", listed.c_str()},
+    };
+    for (const ListCase& c : cases) {
+        const Completer completer(kPrompt, true);
+        LineEditor ed(kRow, kColumn, 99, nullptr, &completer);
+        press(ed, keys("B", Key{'\t', false}));
+        ASSERT_EQ(term.rowText(21), listed) << c.name;
+        press(ed, c.typed);
+        EXPECT_EQ(ed.text(), c.line) << c.name;
+        EXPECT_EQ(term.rowText(21), c.row21) << c.name;
+        clearBlock(21, 0, 24, 79, 0x07);
+    }
 }
 
 TEST_F(Completion, AListLongerThanTheMessageRowsSaysHowManyMore) {

@@ -9,6 +9,7 @@
 
 #include "board/packet.h"
 #include "loop_fixture.h"
+#include "support/pty.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -384,6 +385,31 @@ TEST_F(LoadStore, StoreFailuresAreNeverComplete) {
     EXPECT_EQ(term.atKey[2][21], std::string(10, ' ') + "Store error - press any key to continue");
     EXPECT_EQ(term.atKey[2][23].substr(0, 24), std::string(10, ' ') + "Cannot create ");
     EXPECT_EQ(sent(READ_MEMORY).size(), 3u);  // the last store read nothing
+}
+
+// SM writes a regular file, or the discard and the full disk; no FIFO (one no one reads must
+// not block it), terminal, other device or directory, each refused with why.
+TEST_F(LoadStore, StoreRefusesWhatIsNoFileButTakesTheDiscard) {
+    const test::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    link.memory[0x10] = 1;
+    auto refused = test::notRegularFiles(dir);
+    refused.emplace_back(pty.slaveName(), "not a regular file");
+    std::vector<std::string> lines;
+    for (const auto& [name, why] : refused)
+        lines.insert(lines.end(), {"SM 10 10 " + name + " 0", "\ak"});
+    lines.insert(lines.end(), {"SM 10 10 /dev/null 0", "\ak"});
+    run(lines);
+    ASSERT_EQ(term.atKey.size(), refused.size() + 1);
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_EQ(term.atKey[i][21],
+                  std::string(10, ' ') + "Store error - press any key to continue")
+            << refused[i].first;
+        EXPECT_EQ(term.atKey[i][23], std::string(10, ' ') + "Cannot create " + refused[i].first +
+                                         ": " + refused[i].second);
+    }
+    EXPECT_EQ(term.atKey.back()[21], std::string(10, ' ') + "Store memory complete");
+    EXPECT_EQ(sent(READ_MEMORY).size(), 1u);  // the discard's store alone read the board
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "loop_fixture.h"
 #include "support/images.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -165,12 +166,35 @@ TEST_F(MapSave, RefusesAnEmptyMapWithoutAskingForAName) {
 TEST_F(MapSave, RefusesFilesItCannotCreateOrWrite) {
     const std::string longName = dir.path(std::string(60, 'n'));
     addBlock(0, 0xFF, 4);
-    run({"MS " + dir.path("no/such/dir"), "\ak", "MS " + longName, "\ak", "MS /dev/full", "\ak"});
+    {
+        const test::FileSizeLimit full(0);  // a full disk for the file that is made
+        run({"MS " + dir.path("no/such/dir"), "\ak", "MS " + longName, "\ak",
+             "MS " + dir.path("full.bat"), "\ak"});
+    }
     ASSERT_EQ(term.atKey.size(), 3u);
     EXPECT_EQ(term.atKey[0][21], message("Error opening file."));
+    EXPECT_EQ(term.atKey[0][23],
+              std::string(10, ' ') + "Cannot create " + dir.path("no/such/dir") + ": no such file");
     EXPECT_EQ(term.atKey[1][21], message("Error opening file."));
     EXPECT_FALSE(exists(longName.substr(0, 49)));  // the name cut to fit is not written either
     EXPECT_EQ(term.atKey[2][21], message("Error writing file."));
+}
+
+// BA runs only a regular file: MS writes into nothing else, and a FIFO no one reads does not
+// block it.
+TEST_F(MapSave, RefusesWhatIsNoRegularFileWithWhy) {
+    addBlock(0, 0xFF, 4);
+    auto refused = test::notRegularFiles(dir);
+    refused.emplace_back("/dev/null", "not a regular file");
+    std::vector<std::string> lines;
+    for (const auto& [name, why] : refused) lines.insert(lines.end(), {"MS " + name, "\ak"});
+    run(lines);
+    ASSERT_EQ(term.atKey.size(), refused.size());
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_EQ(term.atKey[i][21], message("Error opening file.")) << refused[i].first;
+        EXPECT_EQ(term.atKey[i][23], std::string(10, ' ') + "Cannot create " + refused[i].first +
+                                         ": " + refused[i].second);
+    }
 }
 
 class MapRoundTrip : public MapSave, public ::testing::WithParamInterface<std::uint32_t> {};

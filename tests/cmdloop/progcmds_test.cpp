@@ -253,18 +253,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 class StatusFailureBox : public ProgCmds, public ::testing::WithParamInterface<int> {};
 
-TEST_P(StatusFailureBox, IsPrintedOnlyAboveLevelZero) {
+// A DS whose query failed shows the record as it stood, marked as possibly stale at every
+// level; the console box of the diagnostics comes above level 0 only.
+TEST_P(StatusFailureBox, MarksTheRecordAtEveryLevelAndBoxesItAboveZero) {
     const int level = GetParam();
     link.script[1] = kNak;
-    // The turn's wait before DS; DS's own wait, its failure message, the next turn's wait.
-    run({"DL " + std::to_string(level), kKey, "DS", kKey, kKey, kKey});
-    const bool box =
-        term.out().find("*    ERROR: data displayed may be invalid      *") != std::string::npos;
-    EXPECT_EQ(box, level > 0);
-    EXPECT_EQ(term.atKey.size(), 4u);
+    if (level < 0) {
+        run({"DS", kKey});
+    } else {  // the turn's wait before DS; DS's own wait, its failure message, the next turn's
+        run({"DL " + std::to_string(level), kKey, "DS", kKey, kKey, kKey});
+    }
+    const std::size_t failure = level < 0 ? 0 : 2;
+    ASSERT_EQ(term.atKey.size(), level < 0 ? 1u : 4u);
+    const Screen& shown = term.atKey[failure];
+    EXPECT_EQ(shown[21], at(10, "Status - comm error - press any key to continue"));
+    EXPECT_EQ(shown[11], "     Program #1: 0x00000000 - 300 words starting at 0x400000");
+    EXPECT_EQ(shown[16], "");
+    EXPECT_EQ(shown[17], "     ************************************************");
+    EXPECT_EQ(shown[18], "     *    ERROR: data displayed may be invalid      *");
+    EXPECT_EQ(shown[19], "     ************************************************");
+    EXPECT_EQ(shown[20], "");
+    const bool box = term.out().find("\n*    ERROR: data displayed may be invalid      *\n") !=
+                     std::string::npos;
+    EXPECT_EQ(box, level > 0) << term.out();
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, StatusFailureBox, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Levels, StatusFailureBox, ::testing::Values(-1, 0, 1));
 
 TEST_F(ProgCmds, StatusAtLevelZeroWaitsBeforeTheDisplay) {
     // The turn's wait before DS; DS's own wait, then the next turn's.

@@ -29,6 +29,7 @@ class Unattended : public test::LoopTest, public ::testing::WithParamInterface<U
     void SetUp() override {
         term.setInputFromFile();
         test::writeText(dir.path("job.bat"), "RM 1000 1\nxx\nMD 5000\n");
+        test::writeText(dir.path("sums.hex"), ":0400000001020304FF\n:00000001FF\n");
     }
     std::string placed(std::string text) const {
         for (std::size_t at; (at = text.find('@')) != std::string::npos;)
@@ -86,6 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {RM, RM},
                        "quendar: 2 of 4 commands failed; the first, line 2 of standard input: "
                        "\"xx yy\": Invalid command."},
+        // Its records are loaded all the same, but the load is not a clean one.
+        UnattendedCase{"ALoadWithAWrongChecksum",
+                       {"LM @sums.hex 0", "RM 1000 1"},
+                       {WM, RM},
+                       "quendar: 1 of 2 commands failed; the first, line 1 of standard input: "
+                       "\"LM @sums.hex 0\": Load memory complete (1 records with a wrong "
+                       "checksum, the first at line 1 of @sums.hex)"},
         UnattendedCase{"TheEndOfInputAtAPrompt",
                        {"RM 1000 1", "WM 1000"},
                        {RM},
@@ -114,6 +122,22 @@ TEST_F(Unattended, TheStartUpBatchIsNamedAsTheCommandLinesOption) {
               "quendar: 1 of 1 commands failed; the first, the start-up batch (-b): "
               "\"BA " +
                   job + "\": Error Opening File. (Cannot open " + job + ": no such file)\n");
+}
+
+// A batch's line and its name are outside text: the last line shows their control bytes as
+// '?', as the screen does, so no escape sequence in them clears the terminal or sets its
+// title. A UTF-8 name passes whole.
+TEST_F(Unattended, TheLastLineShowsNoControlByteOfABatch) {
+    const std::string name = dir.path(
+        "j\xc3\xb6"
+        "b\x1b]0;t\a.bat");  // jöb, then a title
+    test::writeText(name, "xx\x1b[2J\x9b\a\r\n");
+    run({"BA " + name});
+    EXPECT_EQ(term.err(), "quendar: 1 of 2 commands failed; the first, line 1 of " +
+                              dir.path("j\xc3\xb6"
+                                       "b?]0;t?.bat") +
+                              ": \"xx?[2J??\": Invalid command.\n");
+    EXPECT_EQ(term.out().find_first_of("\x1b\a\x9b"), std::string::npos);
 }
 
 // With an operator at the keys the key waits take keys and the result stays 0.

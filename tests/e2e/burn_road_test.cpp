@@ -231,6 +231,7 @@ std::vector<test::Section> claiming(std::size_t section, std::int64_t words) {
 }
 
 const std::string kEof = "Error - unexpected end of file -1 .\n";
+const std::string kTooLarge = "Error - the image is larger than any board .\n";
 const std::string kFiveSections = ", but a program image has five sections, the fifth the program";
 
 std::vector<BrokenImage> brokenImages() {
@@ -240,9 +241,14 @@ std::vector<BrokenImage> brokenImages() {
          ": ends in section 5: its size promises 400 words, 300 found"},
         {"section_5_short_by_one_word", claiming(5, kProgramWords + 1), kEof,
          ": ends in section 5: its size promises 301 words, 300 found"},
-        // Every word after its address counts as its data: 3 + (2 + 1) + (2 + 130) + (2 + 300).
-        {"size_FFFFFFFF", claiming(2, 0xFFFFFFFF), kEof,
-         ": ends in section 2: its size promises 4294967295 words, 440 found"},
+        // No board holds more than 2^24 words: sizes that promise more are refused from the
+        // sizes alone, the data unread; 16 + 3 + 1 + 130 words stand before the program.
+        {"size_FFFFFFFF", claiming(2, 0xFFFFFFFF), kTooLarge,
+         ": its sizes promise 4294967311 words by section 2, a board holds at most 16777216"},
+        {"sizes_one_word_over_2_to_the_24", claiming(5, (1 << 24) - 149), kTooLarge,
+         ": its sizes promise 16777217 words by section 5, a board holds at most 16777216"},
+        {"sizes_of_2_to_the_24_are_read", claiming(5, (1 << 24) - 150), kEof,
+         ": ends in section 5: its size promises 16777066 words, 300 found"},
     };
     for (std::size_t n = 1; n <= 4; ++n) {
         cases.push_back({nullptr, firstSections(n), kEof,
@@ -355,6 +361,27 @@ TEST_F(BurnRoad, WhatIsNotARegularFileIsNotFound) {
                   "File, " + c.file + ", not found\nquendar: " + c.file + ": " + c.why + "\n");
         EXPECT_EQ(sim->trace().find("rx "), std::string::npos) << sim->trace();
     }
+}
+
+// Names from outside reach standard error with their control bytes shown as '?', UTF-8 whole:
+// a -p name or a QUENDAR_RECORD value holding an escape sequence neither clears the operator's
+// terminal nor sets its title.
+TEST_F(BurnRoad, NamesFromOutsideCannotDriveTheTerminal) {
+    const std::string esc = "\x1b[2J\x1b]0;t\a";
+    const std::string shown = "?[2J?]0;t?";
+    const std::string utf8 = dir.path("\xc3\xa9t\xc3\xa9-");  // été-
+    start();
+    const e2e::Run burn = e2e::runQuendar({"-l" + sim->line(), "-p" + utf8 + esc + ".ser"}, 20);
+    EXPECT_EQ(burn.status, 1);
+    EXPECT_EQ(burn.err, "File, " + utf8 + shown + ".ser, not found\nquendar: " + utf8 + shown +
+                            ".ser: no such file\n");
+    const e2e::Run record = e2e::runProgram(
+        {"env", "QUENDAR_RECORD=" + utf8 + esc + "/r", e2e::quendarPath(), "-l" + sim->line()}, 20);
+    EXPECT_EQ(record.status, 1);
+    EXPECT_EQ(record.err,
+              "quendar: cannot open the record file " + utf8 + shown + "/r: no such file\n");
+    EXPECT_EQ(burn.out + record.out, "");
+    EXPECT_EQ(sim->trace().find("rx "), std::string::npos) << sim->trace();
 }
 
 // Root reads every file whatever its mode, so the tool runs as nobody for this one.

@@ -162,7 +162,8 @@ TEST_F(CommandLines, AUsageErrorEndsTheRunWithStatus2BeforeAnyDevice) {
     EXPECT_EQ(sim->trace().find("rx "), std::string::npos) << sim->trace();
 }
 
-// The output ends with a line end, also where the last message has none of its own.
+// The output ends with a line end, also where the last message has none of its own; after
+// it, the line the wake-up went out on, where its name came from, and what to check.
 TEST(CommandLine, AFailedHandshakeEndsItsLine) {
     test::TempDir dir;
     e2e::Sim sim(dir.path(""), {"--fault", "deaf"});
@@ -170,7 +171,28 @@ TEST(CommandLine, AFailedHandshakeEndsItsLine) {
     const e2e::Run run = e2e::runQuendar({"-l" + sim.line()}, 30);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "\nReset target system now ...\n");
-    EXPECT_EQ(run.err, "...Exit: failed start-up handshake ...\n");
+    EXPECT_EQ(run.err,
+              "...Exit: failed start-up handshake ...\nquendar: the wake-up pattern went "
+              "out on " +
+                  sim.line() +
+                  ", named by -l\nquendar: reset the board within 10 s, or name its "
+                  "line with -l\n");
+}
+
+// -n before a board that nobody woke: its first packet goes unanswered, and the operator hears
+// that the board may be asleep.
+TEST(CommandLine, SkippingTheWakeUpOfABoardAsleepSaysItMayBeAsleep) {
+    test::TempDir dir;
+    e2e::Sim sim(dir.path(""), {});
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    const e2e::Run run = e2e::runProgram(
+        {"/bin/sh", "-c", "exec \"$0\" -l \"$1\" -n -q </dev/null", e2e::quendarPath(), sim.line()},
+        30);
+    EXPECT_EQ(run.err.rfind("quendar: the board does not answer: it may not be awake (drop -n "
+                            "so quendar wakes it)\n",
+                            0),
+              0u)
+        << run.err;
 }
 
 // A line its group may use names the group and how to join it. Root may open any device, so

@@ -2,6 +2,7 @@
 // run, Ctrl-R finds an old line, Tab completes, and a function key is one key that does
 // nothing at a prompt and dismisses a key wait.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -92,6 +93,18 @@ TEST_F(LineEditor, TheHistoryOutlivesTheRunAndCtrlRFindsAnOldLine) {
     EXPECT_EQ(history(), "RM 1000 1\nCL\nQU\nRM 1000 1\n");
 }
 
+TEST_F(LineEditor, AFifoWhereTheHistoryBelongsIsNamedOnTheLastRowAndNeverHoldsTheLoop) {
+    ASSERT_EQ(mkdir(dir.path("quendar").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(dir.path("quendar/history").c_str(), 0600), 0);
+    start();
+    EXPECT_SCREEN(Screen().prompt().at(
+        24, 0, "History not kept, not a regular file: " + dir.path("") + "/quendar/history"));
+    type("RM 1000 1");  // the loop goes on; its first command clears the message rows
+    EXPECT_SCREEN(Screen().prompt().at(5, 0, dataRow("001000")));
+    term.keys("Up");
+    EXPECT_SCREEN(Screen().prompt("RM 1000 1").at(5, 0, dataRow("001000")));
+}
+
 TEST_F(LineEditor, TabCompletesTheMnemonicAndTheFileName) {
     test::writeText(dir.path("app.ser"), "");
     test::writeText(dir.path("apx.ser"), "");
@@ -103,14 +116,14 @@ TEST_F(LineEditor, TabCompletesTheMnemonicAndTheFileName) {
     term.keys("Tab");
     term.keys("a");
     term.keys("Tab");
-    EXPECT_SCREEN(Screen().prompt("BU ap").at(21, 0, "BA  BO  BS  BU"));
+    EXPECT_SCREEN(Screen().prompt("BU ap"));  // the list went with the next key
     term.keys("Tab");
     EXPECT_SCREEN(Screen().prompt("BU ap").at(21, 0, "app.ser  apx.ser"));
     term.keys("p");
     term.keys("Tab");
-    EXPECT_SCREEN(Screen().prompt("BU app.ser ").at(21, 0, "app.ser  apx.ser"));
+    EXPECT_SCREEN(Screen().prompt("BU app.ser "));
     term.keys("Escape");  // Esc cancels the line
-    EXPECT_SCREEN(Screen().prompt().at(21, 0, "app.ser  apx.ser"));
+    EXPECT_SCREEN(Screen().prompt());
     term.keys("Enter");
     EXPECT_SCREEN(Screen().prompt().at(21, 20, "Invalid command.  Press any key to continue"));
 }

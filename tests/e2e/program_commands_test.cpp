@@ -104,6 +104,26 @@ TEST_F(ProgramCommands, RamTestRefusesAPatternOutOfRange) {
     EXPECT_EQ(commands(), std::vector<int>{8}) << "no RAM test was sent";
 }
 
+// A command typed ahead of VE's verdict waits behind it: the verdict stands until a key
+// pressed after it, and the prompt then takes the command whole.
+TEST_F(ProgramCommands, KeysTypedAheadLeaveTheVerdictStandingForTheNextPrompt) {
+    start();
+    type("BU p.ser");
+    Screen burnt;
+    burntRows(burnt.prompt());
+    EXPECT_SCREEN(burnt);
+
+    term.keys("VE p.ser\rRM 809800 1\r");  // one write: the second line is there before VE runs
+    Screen verdict;
+    verifyRows(verdict.prompt("VE p.ser"), "p.ser")
+        .at(21, 10, "Verify complete: 0 errors. Press any key to continue");
+    EXPECT_SCREEN(verdict);
+    key();
+    Screen read;
+    read.prompt().at(5, 2, "809800: 00 00 00 00").at(5, 62, "....");
+    EXPECT_SCREEN(read);
+}
+
 TEST_F(ProgramCommands, BurnThenVerifyWithNoneOneAnd27Differences) {
     start();
     type("BU p.ser");
@@ -272,8 +292,12 @@ TEST_P(ProgramFault, IsReportedAndTheLoopGoesOn) {
 const std::string kVerifyTitle = "                                Verify in Progress";
 const std::string kRunTitle = "                                Run program in RAM";
 const std::string kBurnTitle = "                                Burn in Progress";
-Rows statusScreen(const std::string& message) {
+// The screen of a failed DS: the record as it stood, marked as possibly stale, and `message`.
+Rows failedStatusScreen(const std::string& message) {
     Rows rows = kStatusRows;
+    rows.emplace_back(17, "     ************************************************");
+    rows.emplace_back(18, "     *    ERROR: data displayed may be invalid      *");
+    rows.emplace_back(19, "     ************************************************");
     rows.emplace_back(21, message);
     return rows;
 }
@@ -292,11 +316,11 @@ const FaultCase kFaults[] = {
     {"StatusNak",
      {"--fault", "nak@2"},
      "DS",
-     statusScreen("          Status - comm error - press any key to continue")},
+     failedStatusScreen("          Status - comm error - press any key to continue")},
     {"StatusShort",
      {"--fault", "short@2"},
      "DS",
-     statusScreen("          Status - comm error - press any key to continue")},
+     failedStatusScreen("          Status - comm error - press any key to continue")},
     {"RamTestShort",
      {"--fault", "short@2"},
      "RT 1 809800 4",

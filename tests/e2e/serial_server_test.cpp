@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -137,6 +138,51 @@ TEST_F(SerialServer, AServerKilledInTheMiddleOfAPacedBurnIsALostLine) {
     EXPECT_NE(r.err.find("Serial line " + url + " lost: "), std::string::npos) << r.err;
     EXPECT_LT(took, 15.0);
     EXPECT_LT(burnedData().size(), std::size_t(8192 * 8));
+}
+
+// The number of times `part` stands in `text`.
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// socket:// to the server's Telnet port: the wake-up cannot work, and the notice says which
+// name would, once, however often the line is tried again.
+TEST_F(SerialServer, ASocketLineToItsTelnetPortNamesRfc2217Once) {
+    start();
+    const std::string telnetUrl = server->url("rfc2217");
+    const std::string socketUrl = "socket://" + telnetUrl.substr(std::strlen("rfc2217://"));
+    const e2e::Run r = e2e::runQuendar({"-l" + socketUrl, "-q"}, 30);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string named = "Serial line " + socketUrl +
+                              " lost: the server speaks Telnet: name the line " + telnetUrl + "\n";
+    EXPECT_EQ(r.err.rfind(named + "...Exit: failed start-up handshake ...\n", 0), 0u) << r.err;
+    EXPECT_EQ(countOf(r.err, "Serial line "), 1u) << r.err;
+}
+
+// A server whose device is missing says so and closes: its words are the reason, told once
+// through the wake-up's every retry on socket://, and the opening's reason on rfc2217://.
+TEST(RemoteLine, AServerWithoutItsDeviceIsQuotedOnce) {
+    if (ser2netPath().empty())
+        GTEST_SKIP() << "ser2net is not installed (scripts/setup.sh installs it)";
+    test::TempDir dir;
+    Ser2net server(dir.path(), dir.path("no-such-tty"));
+    ASSERT_TRUE(server.ok()) << e2e::fileText(dir.path("ser2net.log"));
+    const std::string says = "the server says: Device open failure: ";
+    const std::string socketUrl = server.url("socket");
+    const e2e::Run raw = e2e::runQuendar({"-l" + socketUrl, "-q"}, 30);
+    EXPECT_EQ(raw.status, 1);
+    EXPECT_EQ(raw.err.rfind("Serial line " + socketUrl + " lost: " + says, 0), 0u) << raw.err;
+    EXPECT_EQ(countOf(raw.err, "Serial line "), 1u) << raw.err;
+    EXPECT_NE(raw.err.find("\n...Exit: failed start-up handshake ...\n"), std::string::npos);
+
+    const std::string telnetUrl = server.url("rfc2217");
+    const e2e::Run telnet = e2e::runQuendar({"-l" + telnetUrl, "-q"}, 30);
+    EXPECT_EQ(telnet.status, 1);
+    EXPECT_EQ(telnet.err.rfind("Cannot open serial line " + telnetUrl + ": " + says, 0), 0u)
+        << telnet.err;
 }
 
 TEST(RemoteLine, APortNothingListensOnIsRefusedAtOnce) {

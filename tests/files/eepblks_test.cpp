@@ -2,12 +2,10 @@
 #include "files/eepblks.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -126,13 +124,16 @@ TEST_F(EepFileTest, CommentsFromTheList) {
 }
 
 // A second save within the same 8-second step, and a file that already has the step's name
-// (a link to another file too), never replace anything: each save takes the next free name.
+// (a link to another file, a FIFO no one reads, too), never replace or open anything: each
+// save takes the next free name.
 TEST_F(EepFileTest, ASaveNeverReplacesAFile) {
     for (;;) {
         const std::uint32_t step = std::uint32_t(std::time(nullptr)) >> 3;
-        char taken[kEepNameSize], linked[kEepNameSize];
+        char taken[kEepNameSize], linked[kEepNameSize], fifo[kEepNameSize];
         eepFileName(taken, step << 3, ".blk");
         eepFileName(linked, (step + 1) << 3, ".blk");
+        eepFileName(fifo, (step + 2) << 3, ".blk");
+        ASSERT_EQ(mkfifo(fifo, 0600), 0);
         test::writeText(taken, "kept");
         test::writeText(dir.path("target"), "kept too");
         std::filesystem::create_symlink(dir.path("target"), linked);
@@ -146,9 +147,9 @@ TEST_F(EepFileTest, ASaveNeverReplacesAFile) {
         EXPECT_EQ(test::readText(taken), "kept");
         EXPECT_EQ(test::readText(dir.path("target")), "kept too");
         char next[kEepNameSize];
-        eepFileName(next, (step + 2) << 3, ".blk");
-        EXPECT_EQ(a, next);
         eepFileName(next, (step + 3) << 3, ".blk");
+        EXPECT_EQ(a, next);
+        eepFileName(next, (step + 4) << 3, ".blk");
         EXPECT_EQ(b, next);
         EXPECT_EQ(test::readText(a).substr(4, 3), "one");
         EXPECT_EQ(test::readText(a).size(), 520u);
@@ -170,15 +171,10 @@ TEST_F(EepFileTest, FilesThatCannotBeWritten) {
 
     // A write that fails (the file size limit stands in for a full disk): the half file does
     // not stay.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 1024;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    name = save(block(512, ".ful"), "c", hextest::pattern(2048), none, -2);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const test::FileSizeLimit full(1024);
+        name = save(block(512, ".ful"), "c", hextest::pattern(2048), none, -2);
+    }
     EXPECT_NE(name.find(".ful"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(name));
 }

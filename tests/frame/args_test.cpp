@@ -361,23 +361,24 @@ struct LineVariable : EnvVariable {
     explicit LineVariable(const char* value) : EnvVariable("QUENDAR_LINE", value) {}
 };
 
-// The variable names the line where neither -l nor -s does; a configuration file's I/O base
-// gives way to it.
+// The variable names the line where neither -l nor -s does (and says so); a configuration
+// file's I/O base gives way to it.
 TEST(ExtractArgs, QuendarLineNamesTheLineWhereTheCommandLineDoesNot) {
     struct Case {
         const char* variable;
         std::vector<std::string> options;
         std::string device;
         std::int16_t port;
+        std::int16_t fromEnv;
     };
     const Case cases[] = {
-        {"/dev/ttyACM0", {}, "/dev/ttyACM0", 0},
-        {"/dev/ttyACM0", {"-c", "my.cnf"}, "/dev/ttyACM0", 9},
-        {"/dev/ttyACM0", {"-l", "/dev/ttyUSB1"}, "/dev/ttyUSB1", 0},
-        {"/dev/ttyACM0", {"-s2"}, "", 2},
-        {"/dev/ttyACM0", {"-s2", "-c", "my.cnf"}, "/dev/ttyACM0", 9},
-        {"", {}, "", 0},
-        {nullptr, {}, "", 0},
+        {"/dev/ttyACM0", {}, "/dev/ttyACM0", 0, 1},
+        {"/dev/ttyACM0", {"-c", "my.cnf"}, "/dev/ttyACM0", 9, 1},
+        {"/dev/ttyACM0", {"-l", "/dev/ttyUSB1"}, "/dev/ttyUSB1", 0, 0},
+        {"/dev/ttyACM0", {"-s2"}, "", 2, 0},
+        {"/dev/ttyACM0", {"-s2", "-c", "my.cnf"}, "/dev/ttyACM0", 9, 1},
+        {"", {}, "", 0, 0},
+        {nullptr, {}, "", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.variable ? c.variable : "(unset)") + " " +
@@ -387,6 +388,7 @@ TEST(ExtractArgs, QuendarLineNamesTheLineWhereTheCommandLineDoesNot) {
         const ARGS a = parse(c.options);
         EXPECT_STREQ(a.lineDevice, c.device.c_str());
         EXPECT_EQ(a.sel_com_port, c.port);
+        EXPECT_EQ(a.lineFromEnv, c.fromEnv);
         EXPECT_EQ(a.usageError, 0);
     }
     LineVariable tooLong(std::string(PATH_MAX, 'd').c_str());
@@ -472,6 +474,66 @@ TEST(SettingsPrintOut, NumbersTenNamesFrom0To9) {
     EXPECT_NE(term.err().find("File name 9: n9\nNo EEPROM comments\n"), std::string::npos);
 }
 
+// Names and texts from the command line and the environment reach standard error with their
+// control bytes shown as '?', as the screen shows them: an escape sequence that would clear
+// the operator's terminal and set its title stays text. UTF-8 passes whole.
+TEST(SettingsPrintOut, ControlBytesFromOutsideAreShownAsTheScreenShowsThem) {
+    const std::string esc = "\x1b[2J\x1b]0;t\a\x9b\xc2\x9b";  // 7-bit, 8-bit and UTF-8 C1 CSI
+    const std::string shown = "?[2J?]0;t???";
+    const std::string utf8 = "\xce\xa9mega-\xe6\x97\xa5.hex";  // Ωmega-日.hex
+    const EnvVariable line("QUENDAR_LINE", ("/dev/" + esc).c_str());
+    const EnvVariable record("QUENDAR_RECORD", ("r" + esc).c_str());
+    test::FakeTerminal term;
+    parse({"-d0", "-b" + esc, "-p" + esc, "-f" + utf8, "-f" + esc, "-z" + esc, "-x" + esc,
+           "-e" + esc, "-i" + esc});
+    EXPECT_EQ(term.err(),
+              "Debug:  0\n"
+              "Header: " +
+                  shown +
+                  "      \n"
+                  "Batch file:  " +
+                  shown +
+                  "\n"
+                  "Burn file:  " +
+                  shown +
+                  "\n"
+                  "File name 0: " +
+                  utf8 +
+                  "\n"
+                  "File name 1: " +
+                  shown +
+                  "\n"
+                  "Comment 0: " +
+                  shown +
+                  "\n"
+                  "Config/Comm file:  QUENDAR.CNF\n"
+                  "Dump file:  " +
+                  shown +
+                  "\n"
+                  "Exec file:  " +
+                  shown +
+                  "\n"
+                  "Assume .ser input file\n"
+                  "Port: 0\n"
+                  "Line device:  /dev/" +
+                  shown +
+                  "\n"
+                  "Record file:  r" +
+                  shown + "\n");
+
+    const test::FakeTerminal refused;
+    parse({"-d0", "-c" + esc, "-s" + esc});
+    parse({"-z" + esc + std::string(50, 'z')});
+    EXPECT_EQ(refused.err(), "quendar: -s '" + shown +
+                                 "': the port selection is 1, 2, 3 or 4\n"
+                                 "Try 'quendar --help'.\n"
+                                 "quendar: warning: -z '" +
+                                 shown + std::string(47, 'z') +
+                                 "': comment cut to 50 characters\n");
+    parse({"-d0", "-c" + esc});
+    EXPECT_NE(refused.err().find("Config/Comm file:  " + shown + "\n"), std::string::npos);
+}
+
 const char kQuendarUsage[] =
     "Usage:   QUENDAR             [options]\n"
     "    options\n"
@@ -534,6 +596,8 @@ TEST(Usage, Texts) {
     EXPECT_EQ(usage({"-h"}), kQuendarUsage);
     EXPECT_EQ(usage({"-h", "-d5"}), kQuendarUsage);
     EXPECT_EQ(usage({"-?", "-d0"}), "Usage:   QUENDAR             [options]\n");
+    // A header from outside cannot drive the terminal either.
+    EXPECT_EQ(usage({"-?", "-d0", "-i\x1b[2J"}), "Usage:   ?[2J" + blanks(16) + "[options]\n");
     EXPECT_EQ(usage({"-h", "-iABC"}), kOtherUsage);
     std::string q2 = usage({"-h", "-iQUENDAR2"});
     EXPECT_EQ(q2.substr(0, 38), "Usage:   QUENDAR2            [options]");

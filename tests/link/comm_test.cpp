@@ -50,6 +50,44 @@ class StartUp : public linktest::LinkTest {
                            .string();
 };
 
+// A failed wake-up names the line it tried and where that name came from, for each place a
+// name can come from, and what to check.
+TEST(WakeUpAdvice, NamesTheLineAndWhereItsNameCameFrom) {
+    const std::string conf = (std::filesystem::temp_directory_path() /
+                              ("quendar-advice-" + std::to_string(getpid()) + ".cnf"))
+                                 .string();
+    std::ofstream(conf) << "* the RS422 card\n2E8\n4\n115200\n1\n3\n0\n";
+    const std::string missing = "/nonexistent/QUENDAR.CNF";
+    struct Case {
+        const char* line;
+        std::int16_t fromEnv, port;
+        std::string confFile;
+        std::string tried;
+    };
+    const Case cases[] = {
+        {"/dev/ttyUSB0", 0, 0, missing, "/dev/ttyUSB0, named by -l"},
+        {"socket://bench:4001", 1, 0, conf, "socket://bench:4001, named by QUENDAR_LINE"},
+        {"", 0, 2, conf, "/dev/ttyS1, the port -s2 chooses"},
+        {"", 0, 9, conf, "/dev/ttyS3, the port configuration file " + conf + " chooses"},
+        {"", 0, 0, missing,
+         "/dev/ttyS0, the default (no -l, -s, QUENDAR_LINE or configuration file " + missing +
+             " names a line)"},
+        {"/dev/tty\033[2JUSB0", 0, 0, missing, "/dev/tty?[2JUSB0, named by -l"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tried);
+        ARGS a{};
+        std::snprintf(a.lineDevice, sizeof a.lineDevice, "%s", c.line);
+        std::snprintf(a.confFile, sizeof a.confFile, "%s", c.confFile.c_str());
+        a.lineFromEnv = c.fromEnv;
+        a.sel_com_port = c.port;
+        EXPECT_EQ(wakeUpAdvice(&a), "quendar: the wake-up pattern went out on " + c.tried +
+                                        "\nquendar: reset the board within 10 s, or name its "
+                                        "line with -l\n");
+    }
+    std::filesystem::remove(conf);
+}
+
 TEST_F(StartUp, PromptsKeyWaitAndHandshakeByNoloadAndQuiet) {
     struct Case {
         std::int16_t noload, quiet;
@@ -108,6 +146,15 @@ TEST_F(StartUp, ALineThatCannotBeUsedEndsTheRunBeforeAnythingIsSent) {
         },
         ::testing::ExitedWithCode(1),
         "^Cannot open serial line /nonexistent/ttyQ9: no such device\n$");
+    // A name from -l or QUENDAR_LINE is shown as the screen shows it.
+    std::snprintf(a.lineDevice, sizeof a.lineDevice, "/nonexistent/\x1b]0;t\a");
+    EXPECT_EXIT(
+        {
+            consoleToStderr();
+            Init_IO(&a);
+        },
+        ::testing::ExitedWithCode(1),
+        "^Cannot open serial line /nonexistent/\\?\\]0;t\\?: no such device\n$");
 
     int holder = open(pty.slaveName().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);

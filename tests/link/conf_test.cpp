@@ -161,6 +161,14 @@ TEST_F(ConfigFile, EndOfFileInTheRecordsEndsTheProgram) {
             read("\n");
         },
         ::testing::ExitedWithCode(1), "^Unexpected EOF in config file\n\n$");
+    // The file's line is shown as the screen shows it: its escape sequence is text.
+    EXPECT_EXIT(
+        {
+            consoleToStderr();
+            read("* \x1b[2J\x1b]0;t\a \xc3\xa9t\xc3\xa9\n");
+        },
+        ::testing::ExitedWithCode(1),
+        "^Unexpected EOF in config file\n\\* \\?\\[2J\\?\\]0;t\\? \xc3\xa9t\xc3\xa9\n$");
 }
 
 TEST_F(ConfigFile, ADirectoryCountsAsMissing) {

@@ -93,6 +93,34 @@ TEST(LineMarks, AreReadAsTheBytesTheyStandFor) {
     }
 }
 
+// A line opened afresh starts with no mark half read: what the new line brings is taken for
+// what it is, not as the rest of a mark the old one cut short.
+TEST(LineMarks, AReopenedLineForgetsAMarkHalfRead) {
+    struct Case {
+        const char* name;
+        Bytes before, after;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"cut after 0xFF", {0x06, 0xFF}, {0x00, 0x41}, "06 00 41 "},
+        {"cut after 0xFF 0x00", {0x06, 0xFF, 0x00}, {0x41}, "06 41 "},
+    };
+    for (const Case& c : cases) {
+        ScriptedLine line;
+        COM_PORT_TYPE com{};
+        com.baud = 115200;
+        std::snprintf(com.device, sizeof com.device, "scripted");
+        ASSERT_NE(config_rs232(&com), 0) << c.name;
+        line.reads = {c.before};
+        std::string got = taken();
+        ASSERT_NE(config_rs232(&com), 0) << c.name;  // the handshake's reopening
+        line.reads = {c.after};
+        got += taken();
+        EXPECT_EQ(got, c.taken) << c.name;
+        RS232end();
+    }
+}
+
 // The receive stops at a spoiled byte and says so; the bytes before it are in the buffer.
 TEST(LineMarks, ASpoiledByteEndsTheReceiveAtOnce) {
     ScriptedLine line;

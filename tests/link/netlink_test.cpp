@@ -259,7 +259,63 @@ TEST_P(BothKinds, ALostConnectionFailsEveryExchangeSaysSoOnceAndComesBack) {
     EXPECT_STREQ(link().why(), "connection refused");
 }
 
+// What a serial server sends before it closes on a line it cannot serve (ser2net's port whose
+// device is missing): the reason the loss is told with, once, though each retry finds the
+// server saying it again.
+TEST_P(BothKinds, AServerThatSaysWhyAndClosesIsQuotedOnceThroughItsRetries) {
+    const Bytes words = "Device open failure: Value or file not found\r\n";
+    const std::string says = "the server says: Device open failure: Value or file not found";
+    server.say(words);
+    server.hangUp();
+    char buf[96] = {};  // more than the words: they are all that comes
+    EXPECT_EQ(link().receive(buf, 96, 2.0f), 0);
+    for (int retry = 0; retry < 3; ++retry) {
+        std::thread again([&] {
+            EXPECT_TRUE(server.accept());
+            if (telnet()) {
+                (void)server.heard(0.1);
+                server.say(kAgree);
+                (void)server.heard(0.1);
+                server.say(settingsTaken());
+            }
+            server.say(words);
+            server.hangUp();
+        });
+        link().send("CXCXC", 5);
+        again.join();
+        EXPECT_EQ(link().receive(buf, 96, 2.0f), 0);
+        EXPECT_STREQ(link().why(), says.c_str());
+    }
+    EXPECT_EQ(term.err(), "Serial line " + url + " lost: " + says + "\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, BothKinds, testing::Values("socket", "rfc2217"));
+
+// socket:// to a port that opens with Telnet negotiation: the line is of no use as it is
+// named, and the notice names it as it should be, once however often the line is tried.
+TEST(NetLineOpen, ASocketLineToATelnetPortNamesRfc2217) {
+    test::FakeTerminal term;
+    Server server;
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.url("socket");
+    Link& link = netLink(url.c_str());
+    ASSERT_TRUE(openPlayed(link, server, url, false));
+    const Bytes negotiation = {char(telnet::kIac), char(telnet::kWill), 1,
+                               char(telnet::kIac), char(telnet::kDo),   char(telnet::kComPort)};
+    const std::string named = "Serial line " + url +
+                              " lost: the server speaks Telnet: name the line " +
+                              server.url("rfc2217") + "\n";
+    char buf[1] = {};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        server.say(negotiation);
+        EXPECT_EQ(link.receive(buf, 1, 1.0f), 0);
+        std::thread again([&] { EXPECT_TRUE(server.accept()); });
+        link.send("CXCXC", 5);
+        again.join();
+    }
+    EXPECT_EQ(term.err(), named);
+    link.close();
+}
 
 TEST(NetLineRecovery, TheNextSendConnectsAgain) {
     test::FakeTerminal term;
@@ -279,6 +335,31 @@ TEST(NetLineRecovery, TheNextSendConnectsAgain) {
     char buf[4];
     EXPECT_EQ(link.receive(buf, 4, 1.0f), 1);
     EXPECT_EQ(Bytes(buf, 4), "PONG");
+    link.close();
+}
+
+// After a loss, a reconnected line that the board answered on again is in use: its next loss
+// is told as well.
+TEST(NetLineRecovery, ALossAfterTheBoardAnsweredAgainIsTold) {
+    test::FakeTerminal term;
+    Server server;
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.url("socket");
+    Link& link = netLink(url.c_str());
+    ASSERT_TRUE(openPlayed(link, server, url, false));
+    const std::string lost = "Serial line " + url + " lost: the server closed the connection\n";
+    char ack = 0;
+    server.hangUp();
+    EXPECT_EQ(link.receive(&ack, 1, 1.0f), 0);
+    std::thread back([&] { EXPECT_TRUE(server.accept()); });
+    link.send("CXCXC", 5);
+    back.join();
+    EXPECT_EQ(server.heard(), "CXCXC");
+    server.say("\x06");
+    EXPECT_EQ(link.receive(&ack, 1, 1.0f), 1);
+    server.hangUp();
+    EXPECT_EQ(link.receive(&ack, 1, 1.0f), 0);
+    EXPECT_EQ(term.err(), lost + lost);
     link.close();
 }
 
@@ -329,6 +410,46 @@ TEST(NetLineOpen, ATelnetServerThatRefusesTheOptionIsNamed) {
     Link& link = netLink(server.url("rfc2217").c_str());
     EXPECT_STREQ(link.why(), "the server refuses the Com Port Control option (RFC 2217)");
     link.close();
+}
+
+// A server that goes while the line is set up: the opening fails with why, and no loss is
+// told, since the line was never in use.
+TEST(NetLineOpen, AServerThatGoesDuringTheSetUpFailsTheOpeningUntold) {
+    const std::string missing = "Device open failure: Value or file not found\r\n";
+    struct Case {
+        Bytes said;
+        bool readsRequest;  // else the server closes on it unread, and the line is reset
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", true, "the server closed the connection"},
+        {"Port already in use\r\n", true, "the server says: Port already in use"},
+        // As ser2net on a port whose device is missing: its own offers, its words, a reset.
+        {Bytes{char(telnet::kIac), char(telnet::kWill), char(telnet::kSuppressGoAhead)} + missing,
+         false, "the server says: Device open failure: Value or file not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        test::FakeTerminal term;
+        Server server;
+        ASSERT_TRUE(server.ok());
+        const std::string url = server.url("rfc2217");
+        Link& link = netLink(url.c_str());
+        bool opened = true;
+        std::thread client([&] { opened = link.open(portFor(url)); });
+        ASSERT_TRUE(server.accept());
+        if (c.readsRequest)
+            (void)server.heard(0.1);  // the request for the option
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // it has come
+        if (!c.said.empty()) server.say(c.said);
+        server.hangUp();
+        client.join();
+        EXPECT_FALSE(opened);
+        EXPECT_STREQ(link.why(), c.why);
+        EXPECT_EQ(term.err(), "");
+        link.close();
+    }
 }
 
 TEST(NetLineOpen, ATelnetServerThatNeverAnswersIsGivenUpAfterTenSeconds) {

@@ -44,9 +44,10 @@ TEST(TelnetStream, DataComesOutWhateverTheCommandsAndHowTheStreamIsCut) {
          {kIac, kSb, kComPort, 100, 'a', 'b', 'c', 'd', 'e', 'f',  'g', 'h', 'i',
           'j',  'k', 'l',      'm', 'n', 'o', 'p', 'q', 'r', kIac, kSe, 0x09},
          {0x09}},
-        {"IAC without SE ends the subnegotiation",
-         {kIac, kSb, kComPort, 107, 1, kIac, 241, 0x05},
-         {0x05}},
+        {"only IAC SE ends a subnegotiation: a command inside it is no end and no data",
+         {kIac, kSb, kComPort, 107, 1, kIac, 241, 0x05, kIac, kWill, kBinary, 0x06, kIac, kSe,
+          0x07},
+         {0x07}},
     };
     for (const Case& c : cases) {
         for (std::size_t step : {std::size_t{1}, std::size_t{2}, std::size_t{64}}) {
@@ -84,6 +85,10 @@ TEST(TelnetNegotiation, AgreesToWhatTheLineNeedsDeclinesTheRestAndNeverEchoesAns
         {"it offers to suppress go-ahead both ways",
          {kIac, kWill, kSuppressGoAhead, kIac, kDo, kSuppressGoAhead},
          {kIac, kDo, kSuppressGoAhead, kIac, kWill, kSuppressGoAhead},
+         Session::ComPort::Asked},
+        {"it offers the option itself, which only this side does",
+         {kIac, kWill, kComPort},
+         {kIac, kDont, kComPort},
          Session::ComPort::Asked},
         {"it refuses the option", {kIac, kDont, kComPort}, {}, Session::ComPort::Refused},
         {"it agrees, then turns the option off",
@@ -137,6 +142,25 @@ TEST(TelnetLineSettings, AsksForEachSettingAndChecksTheServersAnswers) {
     (void)decodeInPieces(s, stop, 64);
     EXPECT_TRUE(s.lineAnswered());
     EXPECT_FALSE(s.lineTaken());
+}
+
+// The server's answers as values: a doubled 0xFF is one byte of the value, and a command
+// inside an answer does not cut it short.
+TEST(TelnetLineSettings, AnswersKeepTheirValuesWhateverTheyHold) {
+    Session s;
+    (void)s.start();
+    (void)s.setLine({65535, 8, 1, platform::Parity::Odd});  // 00 00 FF FF on the line
+    const Bytes answers = {kIac, kSb,  kComPort, 101,      0x00, 0x00, kIac, kIac, kIac, kIac, kIac,
+                           kSe,  kIac, kSb,      kComPort, 102,  kIac, 241,  8,    kIac, kSe,  //
+                           kIac, kSb,  kComPort, 103,      2,    kIac, kSe,                    //
+                           kIac, kSb,  kComPort, 104,      1,    kIac, kSe};
+    for (std::size_t step : {std::size_t{1}, std::size_t{64}}) {
+        SCOPED_TRACE(testing::Message() << "pieces of " << step);
+        (void)s.setLine({65535, 8, 1, platform::Parity::Odd});
+        EXPECT_EQ(decodeInPieces(s, answers, step), Bytes{});
+        EXPECT_TRUE(s.lineAnswered());
+        EXPECT_TRUE(s.lineTaken());
+    }
 }
 
 TEST(TelnetLineSettings, ParityAndStopBitsByTheirCodes) {

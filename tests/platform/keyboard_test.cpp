@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -98,6 +99,24 @@ TEST_F(PtyKeys, LoneEscIsToldFromASequenceByTheGap) {
     t.restore();
 }
 
+// Over a slow remote link the bytes of an arrow key come apart; each within the gap of a
+// lone Esc, they are still the one key.
+TEST_F(PtyKeys, ASequenceWhoseBytesComeApartIsStillOneKey) {
+    PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+    std::thread typist([this] {
+        for (const char* part : {"\033", "[", "D"}) {
+            pty.type(part);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    const Key k = t.readKey();
+    typist.join();
+    EXPECT_EQ(k.code, 75);
+    EXPECT_TRUE(k.extended);
+    EXPECT_FALSE(t.keyWaiting());  // nothing of it is left for the next key
+    t.restore();
+}
+
 TEST_F(PtyKeys, LinesAreCanonicalWithEchoAndCutToFit) {
     PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
     EXPECT_TRUE(t.echoesLines());
@@ -158,6 +177,36 @@ TEST_F(PtyKeys, KeysTypedBetweenLinesAreNotEchoedAndJoinTheNextLine) {
     EXPECT_STREQ(buf, "RM 8000 8");
     EXPECT_TRUE(t.echoesLines());
     EXPECT_EQ(pty.drain(), "00 8\r\n");
+    t.restore();
+}
+
+// Input the slave has to read, within a second.
+bool readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 1000) == 1;
+}
+
+// A key wait that holds what was typed before it takes only a key typed after; the held keys
+// come next, ahead of what followed that key, and a wait with nothing held is a plain one.
+TEST_F(PtyKeys, HeldKeysWaitBehindTheNextKeyAndComeBackInOrder) {
+    PosixTerminal t(pty.slave(), pty.slave(), pty.slave());
+    EXPECT_FALSE(t.keyWaiting());  // keys mode, as after the line before
+    pty.type("RM 809800 4\n");
+    ASSERT_TRUE(readable(pty.slave()));
+    t.holdTypedAhead();
+    pty.type("\033[Ax");
+    const Key k = t.readKey();
+    EXPECT_EQ(k.code, 72) << "the arrow typed after the hold, whole";
+    EXPECT_TRUE(k.extended);
+    char buf[40];
+    ASSERT_TRUE(t.readLine(buf, sizeof buf));
+    EXPECT_STREQ(buf, "RM 809800 4");
+    EXPECT_FALSE(t.echoesLines()) << "a whole line typed ahead is the program's to show";
+    EXPECT_EQ(t.readKey().code, 'x') << "what came after the key comes after the held keys";
+
+    t.holdTypedAhead();  // nothing typed ahead
+    pty.type("q");
+    EXPECT_EQ(t.readKey().code, 'q');
     t.restore();
 }
 

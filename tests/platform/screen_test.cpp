@@ -233,17 +233,59 @@ TEST(Notice, IsALineOfItsOwnOrTheLastRowOfTheLoopsScreen) {
     platform::screenRelease();
 }
 
-// A notice longer than a row (a long device path) keeps its end, the reason, on standard
-// error; the loop's message row shows what fits up to column 79.
-TEST(Notice, LongerThanARowIsWholeOnStandardErrorAndCutOnTheScreen) {
+// A notice longer than the loop's row is broken at a blank onto rows 23 and 24; a lost line's
+// name that even two rows cannot hold gives way to its end, never the reason. Standard error
+// gets every notice whole, however long.
+TEST(Notice, LongerThanARowKeepsItsReasonWhole) {
+    const std::string byId = "/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_" +
+                             std::string(42, '0') + "-if00-port0";
+    const std::string deep = "/tmp/" + std::string(300, 'd') + "/board";
+    struct Case {
+        const char* name;
+        std::string line, why;
+        std::string row23, row24;
+    };
+    const Case cases[] = {
+        {"one row", "/dev/ttyUSB0", "hung up or removed", "",
+         "Serial line /dev/ttyUSB0 lost: hung up or removed"},
+        {"broken at a blank", "socket://127.0.0.1:14003",
+         "the server says: Device open failure: Value or file not found",
+         "Serial line socket://127.0.0.1:14003 lost: the server says: Device",
+         "open failure: Value or file not found"},
+        {"a by-id name", byId, "hung up or removed",
+         "Serial line ..." + byId.substr(byId.size() - 55, 55), "lost: hung up or removed"},
+        {"a name longer than both rows", deep, "hung up or removed",
+         "Serial line ..." + deep.substr(deep.size() - 55, 55), "lost: hung up or removed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeTerminal term(true);
+        platform::lostLineNotice(c.line.c_str(), c.why.c_str());
+        EXPECT_EQ(term.err(), "Serial line " + c.line + " lost: " + c.why + "\n");
+        takeOver();
+        platform::lostLineNotice(c.line.c_str(), c.why.c_str());
+        EXPECT_EQ(term.rowText(23), c.row23.empty() ? "" : std::string(10, ' ') + c.row23);
+        EXPECT_EQ(term.rowText(24), std::string(10, ' ') + c.row24);
+        EXPECT_EQ(term.rowText(22), "");
+        platform::screenRelease();
+    }
+}
+
+// A later notice takes the notice rows afresh: nothing of a longer one before it stays beside
+// it. A name's control bytes are shown, never sent to the terminal.
+TEST(Notice, ALaterNoticeReplacesTheRowsItTakesAndANameCannotDriveTheTerminal) {
     test::FakeTerminal term(true);
-    const std::string path = "/tmp/" + std::string(70, 'd') + "/board";
-    platform::conNotice("Serial line %s lost: %s", path.c_str(), "hung up or removed");
-    EXPECT_EQ(term.err(), "Serial line " + path + " lost: hung up or removed\n");
     takeOver();
-    platform::conNotice("Serial line %s lost: %s", path.c_str(), "hung up or removed");
-    EXPECT_EQ(term.rowText(24), std::string(10, ' ') + ("Serial line " + path).substr(0, 70));
+    platform::lostLineNotice("socket://127.0.0.1:14003",
+                             "the server says: Device open failure: Value or file not found");
+    platform::conNotice("Target out of step: no clean status answer in %d tries", 4);
+    EXPECT_EQ(term.rowText(24),
+              std::string(10, ' ') + "Target out of step: no clean status answer in 4 tries");
+    EXPECT_EQ(term.rowText(23), "");
     platform::screenRelease();
+    term.clearOutput();
+    platform::lostLineNotice("/dev/tty\033]0;owned\007S0", "hung up or removed");
+    EXPECT_EQ(term.err(), "Serial line /dev/tty?]0;owned?S0 lost: hung up or removed\n");
 }
 
 // A hand-back for a last message blanks the message area that the screen's owner named and

@@ -1,6 +1,8 @@
 // Files for the tests: a directory of the test's own and whole files written or read at once.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +50,20 @@ class SmallFileSystem {
     std::string root_;
     bool mounted_ = false;
     std::string why_;
+};
+
+// While it lives, a write that would make a regular file longer than `bytes` fails with EFBIG
+// (SIGXFSZ ignored), as on a full disk; pipes and terminals are not held.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*savedHandler_)(int);
 };
 
 // Names where a file belongs that are no regular file, each with the reason a reader gives
