@@ -25,9 +25,12 @@ bool takeStandardStreams(FaceStreams& streams) {
     close(nothing);
     streams.requests = requests;
     streams.responses = responses;
-    // Made afresh: the console made before took standard input for an operator's keys.
-    static platform::PosixTerminal console(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
-    platform::setTerminal(&console);
+    // Made afresh: the console made before took standard input for an operator's keys. It
+    // is never destroyed, since the screen's last line at the exit and the signal handlers
+    // still reach it.
+    static platform::PosixTerminal* const console =
+        new platform::PosixTerminal(STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
+    platform::setTerminal(console);
     return true;
 }
 
