@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,9 @@
 #include "platform/shown_text.h"
 #include "platform/terminal.h"
 #include "record/oprecord.h"
+#include "rpc/output.h"
+#include "rpc/server.h"
+#include "rpc/streams.h"
 
 namespace {
 
@@ -254,9 +258,20 @@ int afterBurn(const ARGS& args) {
     return 0;
 }
 
+// The program face on the board `board` described at start-up, until its requests end.
+int rpcRoad(const ARGS& args, const BoardState& board, const rpc::FaceStreams& streams) {
+    rpc::Session session;
+    session.map = args.mem;
+    session.status = board.status;
+    session.debug = args.debug;
+    rpc::Output output(streams.responses);
+    return rpc::serve(streams.requests, output, session);
+}
+
 // The run with the target: the link is opened and the board woken, its status read and the
-// memory map seeded from it; then the burn of args.burnFile, or the command loop.
-int runWithTarget(ARGS& args, const char* heading) {
+// memory map seeded from it; then the burn of args.burnFile, the program face's requests, or
+// the command loop.
+int runWithTarget(ARGS& args, const char* heading, const rpc::FaceStreams& streams) {
     const bool burning = args.burnFile[0] != '\0';
     // What the burn file alone decides is settled before the operator resets the board.
     std::uint32_t programWords = 0;
@@ -275,7 +290,7 @@ int runWithTarget(ARGS& args, const char* heading) {
     }
 
     // Nor may the loop find, once the board is awake, a terminal too small for its screen.
-    if (!burning && !loopFitsTerminal()) return 1;
+    if (!burning && !args.RPC && !loopFitsTerminal()) return 1;
 
     if (!installHandler(SIGINT, ctrlc_exit, 0)) {
         platform::errPrintf("\nCould not establish Ctrl-C handler\n");
@@ -317,6 +332,8 @@ int runWithTarget(ARGS& args, const char* heading) {
     if (burning) {
         error = burnAndVerify(args, *burn, board, programWords);
         if (error == 0 && args.after != AfterBurn::Nothing) error = afterBurn(args);
+    } else if (args.RPC) {
+        error = rpcRoad(args, board, streams);
     } else {
         error = cmdLoop(heading, args.batchFile[0] != '\0' ? 1 : 0, args.batchFile, &board.status,
                         &args.mem, &args.eepBlks, &args.fNames, &args.comments, args.debug);
@@ -354,6 +371,17 @@ int run(int argc, char** argv) {
         printVersion();
         return 0;
     }
+    // Under --rpc standard output carries the answers alone, and standard input the requests.
+    rpc::FaceStreams streams;
+    if (args.RPC) {
+        if (!rpc::takeStandardStreams(streams)) {
+            platform::errPrintf("quendar: --rpc: cannot take standard input and output: %s\n",
+                                std::strerror(errno));
+            return 1;
+        }
+        // A client that goes away is a failed answer, not the end by a signal.
+        signal(SIGPIPE, SIG_IGN);
+    }
     // The record file is opened before the board is woken: a run whose record cannot be
     // kept does not begin.
     std::optional<RecordFile> record;
@@ -366,7 +394,7 @@ int run(int argc, char** argv) {
             return 1;
         }
     }
-    const int status = runWithTarget(args, heading);
+    const int status = runWithTarget(args, heading, streams);
     endPartialLine();  // the output ends with a line end, whatever came last
     return status;
 }

@@ -27,12 +27,14 @@ constexpr int kRecordOption = 258;
 constexpr int kResetOption = 259;
 constexpr int kResetCommandOption = 260;
 constexpr int kAfterOption = 261;
+constexpr int kRpcOption = 262;
 const option kLongOptions[] = {
     {"after", required_argument, nullptr, kAfterOption},
     {"help", no_argument, nullptr, 'h'},
     {"record", required_argument, nullptr, kRecordOption},
     {"reset", required_argument, nullptr, kResetOption},
     {"reset-command", required_argument, nullptr, kResetCommandOption},
+    {"rpc", no_argument, nullptr, kRpcOption},
     {"verify", no_argument, nullptr, kVerifyOption},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -170,6 +172,7 @@ void printSettings(const ARGS* a) {
         platform::errPrintf("Reset command:  %s\n", shown(a->resetCommand).c_str());
     if (a->after != AfterBurn::Nothing)
         platform::errPrintf("After burn:  %s\n", a->after == AfterBurn::Boot ? "boot" : "reset");
+    if (a->RPC) platform::errPrintf("RPC\n");
 }
 
 }  // namespace
@@ -286,6 +289,9 @@ void takeOption(ARGS* arg, int opt, const char* value) {
         case kVerifyOption:
             arg->VERIFY = 1;
             break;
+        case kRpcOption:
+            arg->RPC = 1;
+            break;
         case kRecordOption:
             if (value[0] == '\0')
                 usageError(arg, "--record: no file named");
@@ -386,8 +392,14 @@ void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv) {
     arg->resetSequence[0] = '\0';
     arg->resetCommand[0] = '\0';
     arg->after = AfterBurn::Nothing;
+    arg->RPC = 0;
 
     readOptions(arg, argc, argv);
+    // Standard input carries the requests: neither a burn nor a batch can run beside them.
+    if (!arg->usageError && arg->RPC && arg->burnFile[0] != '\0')
+        usageError(arg, "--rpc answers requests on standard input: it takes no -p");
+    if (!arg->usageError && arg->RPC && arg->batchFile[0] != '\0')
+        usageError(arg, "--rpc answers requests on standard input: it takes no -b");
     if (!arg->usageError && arg->VERIFY && arg->burnFile[0] == '\0')
         usageError(arg, "--verify checks a burn: it needs -p");
     if (!arg->usageError) settleReset(arg);
@@ -446,6 +458,8 @@ void printUsage(const ARGS* a) {
         "                      rts, -rts, break:MS, wait:MS, comma apart\n");
     platform::conPrintf("           --reset-command C  reset the board by running command C\n");
     platform::conPrintf("           --after A  after -p#: boot (run the new program) or reset\n");
+    platform::conPrintf(
+        "           --rpc      answer JSON-RPC requests on standard input, one a line\n");
     platform::conPrintf("           --version  show the version\n");
     platform::conPrintf("           --help     request help screen (as -h)\n");
 }

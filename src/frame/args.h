@@ -49,6 +49,7 @@ struct ARGS {
     char resetSequence[kResetTextSize];  // --reset# or QUENDAR_RESET: steps before the wake-up
     char resetCommand[kDevicePathSize];  // --reset-command#: the command that resets the board
     AfterBurn after;                     // --after#: what follows a good burn
+    std::int16_t RPC;                    // --rpc: JSON-RPC requests on standard input, no loop
 };
 
 // Writes the defaults "QUENDAR.CNF" into confFile, "QND.DMP" into dumpFile and "QUENDAR" into
@@ -62,9 +63,9 @@ void Config_IO(ARGS* a);
 // when debug is 0 or more, writes the settings print-out to standard error. The first
 // argument it cannot use (an unknown option, a missing or unusable value, a name longer than
 // its field, an eleventh name, a stray word, --verify or --after without -p, a malformed reset
-// sequence, --reset with --reset-command, --after reset with no reset) ends the reading: one line
-// naming it and "Try 'quendar --help'." on standard error, usageError 1, no print-out. A
-// comment cut to fit gets a warning line on standard error.
+// sequence, --reset with --reset-command, --after reset with no reset, --rpc with -p or -b) ends
+// the reading: one line naming it and "Try 'quendar --help'." on standard error, usageError 1,
+// no print-out. A comment cut to fit gets a warning line on standard error.
 void extractArgs(ARGS* arg, std::int16_t argc, const char* const* argv);
 // Writes the usage text to standard output: the first line always, the rest unless debug is 0.
 void printUsage(const ARGS* a);

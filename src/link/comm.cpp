@@ -137,7 +137,8 @@ std::int16_t Init_IO(ARGS* a) {
         if (a->QUIET == 0) platform::conPrintf("\n");
         return acked;
     }
-    if (a->QUIET == 0) {
+    // Under --rpc standard input carries the requests: no key is asked for.
+    if (a->QUIET == 0 && a->RPC == 0) {
         platform::conPrintf("\nPress any key when ready ...");
         platform::conFlush();
         (void)platform::readKey();

@@ -22,9 +22,9 @@ std::string wakeUpAdvice(const ARGS* a);
 // Configures the port, chooses the kind of line by its device name and opens the installed
 // link with its settings, then resets the board when a asks for it (a reset that fails is a
 // fatal end with status 1, its failure named) and performs the start-up handshake (or, with
-// NOLOAD, skips both and waits for a key). 1 = the link is ready, 0 = the handshake failed (the
-// link stays open). A port with no device, or a line that cannot be opened, is a fatal end with
-// status 1.
+// NOLOAD, skips both and waits for a key unless QUIET or RPC). 1 = the link is ready, 0 = the
+// handshake failed (the link stays open). A port with no device, or a line that cannot be
+// opened, is a fatal end with status 1.
 std::int16_t Init_IO(ARGS* a);
 // Receives nBytes into buf within waitSec seconds overall; 1 when all came, 0 otherwise
 // (bytes that did come stay in buf), negative at once when a byte arrived with a parity or

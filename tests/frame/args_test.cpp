@@ -81,6 +81,11 @@ TEST(ExtractArgs, Options) {
              EXPECT_STREQ(a.recordFile, "burns.jsonl");
              EXPECT_STREQ(a.burnFile, "x.ser");
          }},
+        {{"--rpc", "-n", "-l/tmp/board"},
+         [](const ARGS& a) {
+             EXPECT_EQ(a.RPC + a.NOLOAD, 2);
+             EXPECT_STREQ(a.lineDevice, "/tmp/board");
+         }},
         {{"-qnp", "prog.ser", "--verify"},
          [](const ARGS& a) {
              EXPECT_EQ(a.QUIET + a.NOLOAD + a.VERIFY, 3);
@@ -256,6 +261,11 @@ TEST(ExtractArgs, UsageErrors) {
          "quendar: --record: the name is 4096 characters, more than the 4095 it may have; "
          "refused"},
         {{"-px", "--verify", "-V"}, "quendar: unknown option '-V'"},
+        {{"--rpc", "-p", "prog.ser"},
+         "quendar: --rpc answers requests on standard input: it takes no -p"},
+        {{"-bjob.bat", "--rpc"},
+         "quendar: --rpc answers requests on standard input: it takes no -b"},
+        {{"--rpc=1"}, "quendar: option '--rpc' takes no value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options[0] + (c.options.size() > 1 ? " " + c.options[1] : ""));
@@ -675,6 +685,7 @@ const char kQuendarUsage[] =
     "                      rts, -rts, break:MS, wait:MS, comma apart\n"
     "           --reset-command C  reset the board by running command C\n"
     "           --after A  after -p#: boot (run the new program) or reset\n"
+    "           --rpc      answer JSON-RPC requests on standard input, one a line\n"
     "           --version  show the version\n"
     "           --help     request help screen (as -h)\n";
 
@@ -701,6 +712,7 @@ const char kOtherUsage[] =
     "                      rts, -rts, break:MS, wait:MS, comma apart\n"
     "           --reset-command C  reset the board by running command C\n"
     "           --after A  after -p#: boot (run the new program) or reset\n"
+    "           --rpc      answer JSON-RPC requests on standard input, one a line\n"
     "           --version  show the version\n"
     "           --help     request help screen (as -h)\n";
 
