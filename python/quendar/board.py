@@ -120,14 +120,15 @@ class Board:
                           words=list(words))
 
     def load_hex(self, file: PathLike, offset: int = 0) -> HexLoad:
-        """Loads the Intel HEX file into memory, moved by offset."""
+        """Loads the Intel HEX file into memory, offset added to its addresses."""
         return self._call("load_hex", _record(HexLoad, "load_hex"), file=os.fspath(file),
                           offset=offset)
 
     def store_hex(self, start: int, end: int, file: PathLike,
                   offset: Optional[int] = None) -> int:
-        """Stores memory from start to end into the Intel HEX file, its addresses moved to
-        begin at offset (default start); returns the words stored."""
+        """Stores memory from start to end (both included) into the Intel HEX file, its
+        addresses counted from offset (by default start: the file begins at 0); returns the
+        words stored."""
         return self._call("store_hex", _member("words", "store_hex"), start=start, end=end,
                           file=os.fspath(file), offset=offset)
 
