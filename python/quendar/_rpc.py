@@ -38,7 +38,7 @@ class RpcProcess:
                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         except OSError as e:
             raise BoardError("not_started", f"cannot start {command[0]}: {e.strerror}") from e
-        os.set_blocking(self._proc.stdin.fileno(), False)  # a write waits in select, bounded
+        os.set_blocking(self._proc.stdin.fileno(), False)  # a write waits in poll, bounded
         self._lines: queue.Queue[Optional[bytes]] = queue.Queue()
         self._stderr: collections.deque[str] = collections.deque(maxlen=STDERR_LINES)
         self._readers = [
@@ -76,6 +76,8 @@ class RpcProcess:
                     if _is_notification(message):
                         _report_progress(message, request_id, on_progress)
                         continue
+                    if _answers_earlier(message, request_id):
+                        continue  # a request left by an exception (say in on_progress)
                     return parse(_result(message, request_id, method))
             except BoardError as e:
                 if e.kind in ("timeout", "bad_response"):
@@ -94,10 +96,11 @@ class RpcProcess:
 
     def _send(self, data: bytes, timeout: Optional[float], method: str) -> None:
         fd = self._proc.stdin.fileno()
+        writable = select.poll()  # not select(): many boards take descriptors past 1024
+        writable.register(fd, select.POLLOUT)
         view = memoryview(data)
         while view:
-            _, writable, _ = select.select([], [fd], [], timeout)
-            if not writable:
+            if not writable.poll(None if timeout is None else timeout * 1000):
                 raise BoardError("timeout", f"{method}: quendar took no request in {timeout} s")
             try:
                 view = view[os.write(fd, view):]
@@ -115,7 +118,7 @@ class RpcProcess:
             raise self._exited()
         try:
             message = json.loads(line)
-        except ValueError:
+        except (ValueError, RecursionError):
             raise BoardError("bad_response",
                              f"{method}: quendar's answer is not JSON: {_shortened(line)}") from None
         if not isinstance(message, dict):
@@ -172,6 +175,11 @@ class RpcProcess:
 
 def _is_notification(message: dict[str, Any]) -> bool:
     return "method" in message and "id" not in message
+
+
+def _answers_earlier(message: dict[str, Any], request_id: int) -> bool:
+    earlier = message.get("id")
+    return isinstance(earlier, int) and not isinstance(earlier, bool) and earlier < request_id
 
 
 def _report_progress(message: dict[str, Any], request_id: int,

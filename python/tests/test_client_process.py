@@ -51,6 +51,7 @@ def test_a_request_goes_out_and_its_result_comes_back(fake_board):
     '{"jsonrpc":"2.0","id":@ID,"error":{"message":"no code"}}',
     ok('{"words":"1 2"}'),
     ok('{"words":[1,"2"]}'),
+    "[" * 100000,  # nested past the parser's depth
     ok('{"words":[true]}'),
     ok("[]"),
 ])
@@ -118,6 +119,20 @@ def test_progress_of_the_request_is_reported_and_other_notifications_dropped(fak
     burned = board.burn("a.ser", progress=lambda done, total: seen.append((done, total)))
     assert seen == [(1, 2), (2, 2)]
     assert (burned.packets, burned.words, burned.verify) == (2, 300, None)
+
+
+def test_a_request_left_by_an_exception_does_not_answer_the_next(fake_board):
+    progress = ('{"jsonrpc":"2.0","method":"progress","params":{"id":@ID,"operation":"verify",'
+                '"done":1,"total":1500}}')
+    board = fake_board("\n".join([progress, ok('{"count":0,"differences":[]}')]),
+                       ok('{"words":[7]}'))
+
+    def stop(done, total):
+        raise KeyboardInterrupt
+
+    with pytest.raises(KeyboardInterrupt):
+        board.verify("a.ser", progress=stop)
+    assert board.read(0, 1) == [7]
 
 
 def test_a_quendar_that_exits_mid_request_is_told_with_its_status_and_last_lines(fake_board):

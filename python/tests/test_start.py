@@ -1,5 +1,5 @@
-"""The wake-up, which the first request waits out: a board woken late, one never woken, and
-a timeout shorter than the wake-up."""
+"""quendar's start: the wake-up, which the first request waits out (a board woken late, one
+never woken, a timeout shorter than the wake-up), and a command line quendar refuses."""
 
 from __future__ import annotations
 
@@ -32,3 +32,12 @@ def test_a_wake_up_longer_than_the_timeout_ends_quendar(make_sim, make_board):
         board.status()
     assert caught.value.kind == "timeout"
     assert board.close() == -signal.SIGTERM
+
+
+def test_a_command_line_quendar_refuses_is_told_at_the_first_request(sim, make_board):
+    board = make_board(sim, extra_args=["--no-such-option"])
+    with pytest.raises(BoardError) as caught:
+        board.status()
+    assert caught.value.kind == "exited"
+    assert caught.value.data["status"] == 2
+    assert caught.value.data["stderr"][-1] == "Try 'quendar --help'."
