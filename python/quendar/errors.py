@@ -46,5 +46,11 @@ class BoardError(Exception):
         message = error.get("message")
         return cls(kind, message if isinstance(message, str) else "", code, data)
 
+    def __str__(self) -> str:
+        # The message as the loop shows it, then why and where, so a failed test says it all.
+        details = [str(self.data[key]) for key in ("reason", "note", "where")
+                   if self.data.get(key)]
+        return ": ".join([self.message, *details]) if details else self.message
+
     def __repr__(self) -> str:
         return f"BoardError({self.kind!r}, {self.message!r}, code={self.code!r})"

@@ -51,6 +51,7 @@ def test_a_missing_file_is_refused_before_the_board_is_asked(board, sim, tmp_pat
         error = raises("file_refused", call, missing)
         assert error.code == -32006
         assert error.data.get("reason")
+        assert str(error) == f"{error.message}: {error.data['reason']}"
     assert {p.command for p in sim.packets()[before:]} <= {"GET_STATUS"}  # verify's refresh
 
 
