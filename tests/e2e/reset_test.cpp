@@ -108,8 +108,12 @@ TEST_P(ResetSteps, ReachTheBoardInOrderWithTheirWaitsBeforeTheWakeUp) {
     EXPECT_EQ(r.status, 0) << r.err << server->log();
     const std::vector<Event> events = eventsIn(sim->trace());
     ASSERT_EQ(whatOf(events), c.events) << sim->trace();
+    // The board sees each step after the server and the control FIFO passed it on, so a gap
+    // may look shorter by their jitter; a step that did not wait shows none of its time.
+    constexpr double kDeliveryJitterMs = 20;
     for (std::size_t i = 0; i < c.waits.size(); ++i)
-        EXPECT_GE(events[i + 1].ms - events[i].ms, c.waits[i]) << events[i + 1].what;
+        EXPECT_GE(events[i + 1].ms - events[i].ms, c.waits[i] - kDeliveryJitterMs)
+            << events[i + 1].what;
     EXPECT_EQ(sim->received().back().command, BURN_LAST);
 }
 
