@@ -29,12 +29,16 @@ TEST(CommandTable, FortyThreeRowsWithDistinctCodesAndMnemonics) {
     EXPECT_EQ(mnemonics.size(), 43u);
 }
 
-TEST(CommandTable, EachMessageTypeRunsOneOperation) {
-    std::set<int> types;
-    for (const OPERATION& operation : operationTable) {
-        EXPECT_NE(operation.type, MSG_NONE);
-        EXPECT_NE(operation.run, nullptr) << operation.type;
-        EXPECT_TRUE(types.insert(operation.type).second) << operation.type;
+TEST(CommandTable, EachOperationAndEachRecordNameBelongsToOneRow) {
+    std::set<OperationHandler> operations;
+    std::set<std::string> recordNames;
+    for (const COMMAND& row : commandTable) {
+        if (row.operation != nullptr) {
+            EXPECT_TRUE(operations.insert(row.operation).second) << row.cmd;
+        }
+        if (row.recorded.name != nullptr) {
+            EXPECT_TRUE(recordNames.insert(row.recorded.name).second) << row.cmd;
+        }
     }
 }
 
