@@ -8,19 +8,19 @@
 #include "frame/uttime1.h"
 #include "platform/console.h"
 
-void batchParams(LOOP_STATE& st) {
-    st.message_type = MSG_NONE;
+Next batchParams(LOOP_STATE& st) {
     LoopInput& in = st.input;
-    if (in.batchFileActive) return;  // no batch inside a batch: the rest of the line is commands
+    // No batch inside a batch: the rest of the line is commands.
+    if (in.batchFileActive) return Next::Nothing;
     in.openBatch();
     in.batchFileActive = 1;
     in.batchCount = 1;  // a file that failed to open ends its only pass at the next line
+    return Next::Nothing;
 }
 
-void batchTimesParams(LOOP_STATE& st) {
-    st.message_type = MSG_NONE;
+Next batchTimesParams(LOOP_STATE& st) {
     LoopInput& in = st.input;
-    if (in.batchFileActive) return;
+    if (in.batchFileActive) return Next::Nothing;
     if (in.openBatch()) {
         in.getInput("Count : ", st.answer, kParamRow);
         scanDecimal(st.answer, in.batchCount);
@@ -30,14 +30,15 @@ void batchTimesParams(LOOP_STATE& st) {
     }
     in.batchFileActive = 1;
     in.showBatchCounter();
+    return Next::Nothing;
 }
 
-void commentParams(LOOP_STATE& st) {
+Next commentParams(LOOP_STATE& st) {
     st.input.dropInputLine();
-    st.message_type = MSG_NONE;
+    return Next::Nothing;
 }
 
-void waitParams(LOOP_STATE& st) {
+Next waitParams(LOOP_STATE& st) {
     st.input.getInput("Seconds : ", st.answer, kParamRow);
     scanDecimal(st.answer, st.resp);
     if (st.resp > 0) {
@@ -46,10 +47,10 @@ void waitParams(LOOP_STATE& st) {
         _dos_gettime(&start);
         wait_since(start, st.resp);
     }
-    st.message_type = MSG_NONE;
+    return Next::Nothing;
 }
 
-void pauseParams(LOOP_STATE& st) {
+Next pauseParams(LOOP_STATE&) {
     pauseMessage("Pause...   Press any key to continue");
-    st.message_type = MSG_NONE;
+    return Next::Nothing;
 }

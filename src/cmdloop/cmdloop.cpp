@@ -39,8 +39,7 @@ void turn(LOOP_STATE& st, CommandTally& tally) {
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
     }
     st.cmdIndex = lookupCommand(st.comm);
-    st.message_type = MSG_NONE;
-    parameterPhase(st);
+    const COMMAND* operation = parameterPhase(st);
     if (st.input.endOfInput()) {  // input ended at a parameter prompt: nothing half-answered runs
         char message[80];
         std::snprintf(message, sizeof message, "input ended at the prompt \"%s\"",
@@ -50,7 +49,7 @@ void turn(LOOP_STATE& st, CommandTally& tally) {
         return;
     }
     clearMessageRows();
-    recordedOperation(st, tally);
+    if (operation != nullptr) recordedOperation(*operation, st, tally);
 }
 
 void sayTerminalTooSmall(int rows, int cols) {

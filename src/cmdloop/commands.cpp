@@ -1,9 +1,28 @@
-// The lookup of a typed mnemonic in the command table, and the dispatch of both phases.
+// The lookup of a typed mnemonic in the command table, and the dispatch of the parameter phase.
 #include "cmdloop/commands.h"
 
 #include <cstring>
 
 #include "cmdloop/loopstate.h"
+
+namespace {
+
+// A row that keeps a record or a file argument without the handlers to reach them would go
+// unnoticed on the screen: the table is checked whole when it is built.
+constexpr bool rowsAreWhole() {
+    for (const COMMAND& row : commandTable) {
+        const bool recognised = (row.targets & 1) != 0;
+        if (recognised != (row.params != nullptr)) return false;
+        if (row.recorded.name != nullptr && row.operation == nullptr) return false;
+        if (!recognised && (row.operation != nullptr || row.fileWord != 0)) return false;
+    }
+    return true;
+}
+static_assert(rowsAreWhole(),
+              "every recognised row has a parameter phase, every recorded one "
+              "an operation, and an unrecognised one nothing");
+
+}  // namespace
 
 CMD lookupCommand(const char* token) {
     for (const COMMAND& row : commandTable) {
@@ -12,24 +31,16 @@ CMD lookupCommand(const char* token) {
     return CMD_INVALID;
 }
 
-void parameterPhase(LOOP_STATE& st) {
+const COMMAND* parameterPhase(LOOP_STATE& st) {
     if (st.cmdIndex == CMD_INVALID) {
         invalidParams(st);
-        return;
+        return nullptr;
     }
     for (const COMMAND& row : commandTable) {
         if (row.comm == st.cmdIndex && (row.targets & 1) != 0 && row.params != nullptr) {
-            row.params(st);
-            return;
+            const bool operate = row.params(st) == Next::Operation && row.operation != nullptr;
+            return operate ? &row : nullptr;
         }
     }
-}
-
-void operationPhase(LOOP_STATE& st) {
-    for (const OPERATION& operation : operationTable) {
-        if (operation.type == st.message_type) {
-            operation.run(st);
-            return;
-        }
-    }
+    return nullptr;
 }

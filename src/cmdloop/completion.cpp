@@ -16,16 +16,6 @@ namespace {
 constexpr const char* kFilePrompts[] = {
     "File name: ", "Load file: ", "Store file: ", "Batch Filename : ", "Filename : "};
 
-// Which word of a command line is the file name, by the command.
-struct FileArgument {
-    const char* mnemonic;
-    std::size_t word;
-};
-constexpr FileArgument kFileArguments[] = {
-    {"BU", 1}, {"VE", 1}, {"RU", 1}, {"BS", 1}, {"LM", 1}, {"SM", 3},  // SM: start, end, file
-    {"BA", 1}, {"MB", 1}, {"MS", 1}, {"ES", 1},
-};
-
 char upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -51,8 +41,8 @@ Candidates mnemonicCandidates(const std::string& typed) {
 std::size_t fileWordOf(const std::string& command) {
     std::string name;
     for (std::size_t i = 0; i < command.size() && i < 2; ++i) name += upper(command[i]);
-    for (const FileArgument& a : kFileArguments) {
-        if (name == a.mnemonic) return a.word;
+    for (const COMMAND& row : commandTable) {
+        if (name == row.cmd) return row.fileWord;
     }
     return 0;
 }

@@ -31,12 +31,12 @@ bool listed(const COMMAND& row, std::int16_t diagLevel) {
 
 }  // namespace
 
-void clearParams(LOOP_STATE& st) {
+Next clearParams(LOOP_STATE&) {
     clearBelowPrompts();
-    st.message_type = MSG_NONE;
+    return Next::Nothing;
 }
 
-void displayTextParams(LOOP_STATE& st) {
+Next displayTextParams(LOOP_STATE& st) {
     askCoordinate(st.input, "Row : ", st.printRow);
     askCoordinate(st.input, "Column : ", st.printColumn);
     // The text is the rest of the line behind the column, blanks and all.
@@ -47,17 +47,17 @@ void displayTextParams(LOOP_STATE& st) {
         print(text, static_cast<std::int16_t>(st.printRow + kWorkFirstRow),
               static_cast<std::int16_t>(st.printColumn), attr);
     }
-    st.message_type = MSG_NONE;
+    return Next::Nothing;
 }
 
-void diagLevelParams(LOOP_STATE& st) {
+Next diagLevelParams(LOOP_STATE& st) {
     st.input.getInput("Diagnostic Level : ", st.answer, kParamRow);
     scanDecimal(st.answer, st.resp);
     st.diagLevel = st.resp < 0 ? -1 : st.resp;
-    st.message_type = MSG_NONE;
+    return Next::Nothing;
 }
 
-void helpParams(LOOP_STATE& st) {
+Next helpParams(LOOP_STATE& st) {
     TwoColumnList list(
         st, {"Command Meaning                     ", "----------------------------        "},
         {"Command Meaning             ", "----------------------------"}, true);
@@ -66,13 +66,13 @@ void helpParams(LOOP_STATE& st) {
         std::snprintf(st.pbuffer, sizeof st.pbuffer, "%2s      %s", row.cmd, row.desc);
         if (!list.add(st.pbuffer)) break;
     }
-    st.message_type = MSG_NONE;
+    return Next::Nothing;
 }
 
-void pageMapParams(LOOP_STATE& st) {
+Next pageMapParams(LOOP_STATE& st) {
     st.input.getInput("Page Map Flags : ", st.answer, kParamRow);
     scanHex(st.answer, st.data);
-    st.message_type = MSG_PAGE_MAP;
+    return Next::Operation;
 }
 
 void pageMapOperation(LOOP_STATE& st) {
@@ -80,13 +80,12 @@ void pageMapOperation(LOOP_STATE& st) {
     if (!set) operationMessage(set.failure().message.c_str());
 }
 
-void quitParams(LOOP_STATE& st) {
+Next quitParams(LOOP_STATE& st) {
     st.done = 1;
-    st.message_type = MSG_NONE;
+    return Next::Nothing;
 }
 
 void invalidParams(LOOP_STATE& st) {
     st.input.dropInputLine();  // the rest of the line goes with it
     loopMessage("Invalid command.  Press any key to continue");
-    st.message_type = MSG_NONE;
 }

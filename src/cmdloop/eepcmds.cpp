@@ -67,13 +67,13 @@ class DiagnosticStops : public TransferProgress {
 
 }  // namespace
 
-void readSerialParams(LOOP_STATE& st) {
+Next readSerialParams(LOOP_STATE& st) {
     askExamineRange(st);
     st.eepBlkPtr = nullptr;
-    st.message_type = MSG_READ_SERIAL;
+    return Next::Operation;
 }
 
-void writeSerialParams(LOOP_STATE& st) {
+Next writeSerialParams(LOOP_STATE& st) {
     // The serial EEPROM has one word per address.
     st.input.getInput("Address (hex): ", st.answer, kParamRow);
     const auto address = static_cast<std::uint32_t>(st.depositAddress);
@@ -86,28 +86,27 @@ void writeSerialParams(LOOP_STATE& st) {
     st.input.getInput("Data (hex): ", st.answer, kParamRow);
     scanHex(st.answer, st.data);
     st.eepBlkPtr = nullptr;
-    st.message_type = MSG_WRITE_SERIAL;
+    return Next::Operation;
 }
 
-void addEepBlockParams(LOOP_STATE& st) {
-    st.message_type = MSG_NONE;
+Next addEepBlockParams(LOOP_STATE& st) {
     EEP_BLKS& list = *st.eepBlks;
     if (list.numEepBlks >= kMaxEepBlocks) {
         st.input.dropInputLine();  // the block's answers on the line are no commands
         commandMessage("EEPROM list full.");
-        return;
+        return Next::Nothing;
     }
     // The answers fill the next free place; it joins the list only when it is accepted.
     EEP_BLOCK& blk = list.eepBlock[list.numEepBlks];
-    if (!st.input.getInput("Block # : ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Block # : ", st.answer, kParamRow)) return Next::Nothing;
     scanDecimal(st.answer, blk.num);
-    if (!st.input.getInput("Start address (hex): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Start address (hex): ", st.answer, kParamRow)) return Next::Nothing;
     scanHex(st.answer, blk.start);
-    if (!st.input.getInput("Size (words): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Size (words): ", st.answer, kParamRow)) return Next::Nothing;
     scanDecimal(st.answer, blk.size);
-    if (!st.input.getInput("Type (PARALLEL, SERIAL): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Type (PARALLEL, SERIAL): ", st.answer, kParamRow)) return Next::Nothing;
     const int type = std::toupper(static_cast<unsigned char>(st.answer[0]));
-    if (!st.input.getInput("Extention (.xxx): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Extention (.xxx): ", st.answer, kParamRow)) return Next::Nothing;
     if (st.answer[0] == '\0') {
         std::strcpy(blk.ext, ".blk");
     } else {
@@ -122,27 +121,28 @@ void addEepBlockParams(LOOP_STATE& st) {
         blk.type = type == 'P' ? 0 : 1;
         ++list.numEepBlks;
     }
+    return Next::Nothing;
 }
 
-void clearEepBlocksParams(LOOP_STATE& st) {
+Next clearEepBlocksParams(LOOP_STATE& st) {
     st.eepBlks->numEepBlks = 0;
-    st.message_type = MSG_NONE;
+    return Next::Nothing;
 }
 
-void deleteEepBlockParams(LOOP_STATE& st) {
-    st.message_type = MSG_NONE;
-    if (!askBlockNumber(st)) return;
+Next deleteEepBlockParams(LOOP_STATE& st) {
+    if (!askBlockNumber(st)) return Next::Nothing;
     EEP_BLKS& list = *st.eepBlks;
     EEP_BLOCK* blk = findEepBlock(&list, st.blockNum);
     if (blk == nullptr) {
         commandMessage("Block not found.");
-        return;
+        return Next::Nothing;
     }
     std::copy(blk + 1, list.eepBlock + list.numEepBlks, blk);
     --list.numEepBlks;
+    return Next::Nothing;
 }
 
-void showEepBlocksParams(LOOP_STATE& st) {
+Next showEepBlocksParams(LOOP_STATE& st) {
     clearWorkArea();
     print("Block #   Start   Size    Type     Ext'n", kWorkFirstRow, 0, kNormal);
     print("----------------------------------------", kWorkFirstRow + 1, 0, kNormal);
@@ -156,11 +156,10 @@ void showEepBlocksParams(LOOP_STATE& st) {
     }
     st.printRow = 0;
     st.printColumn = 0;
-    st.message_type = MSG_NONE;
+    return Next::Nothing;
 }
 
-void saveEepBlocksParams(LOOP_STATE& st) {
-    st.message_type = MSG_NONE;
+Next saveEepBlocksParams(LOOP_STATE& st) {
     const EEP_BLKS& list = *st.eepBlks;
     // "EC", then one EA line a block, each ended by CR LF as the tool's batch files are.
     saveAsBatch(st.input, list.numEepBlks, [&](std::FILE* out) {
@@ -172,39 +171,38 @@ void saveEepBlocksParams(LOOP_STATE& st) {
                          blk.size, eepTypes[blk.type == 1 ? 1 : 0], blk.ext);
         }
     });
+    return Next::Nothing;
 }
 
-void burnEepBlockParams(LOOP_STATE& st) {
-    st.message_type = MSG_NONE;
+Next burnEepBlockParams(LOOP_STATE& st) {
     const bool named = st.input.getFName("File name: ", st.fileName, kParamRow, st.fn);
-    if (!named && st.input.endOfInput()) return;
-    if (!askBlockNumber(st)) return;
+    if (!named && st.input.endOfInput()) return Next::Nothing;
+    if (!askBlockNumber(st)) return Next::Nothing;
     st.eepBlkPtr = blockOrRefuse(st);
-    if (st.eepBlkPtr == nullptr) return;
+    if (st.eepBlkPtr == nullptr) return Next::Nothing;
     if (!named) {  // too long for fileName: refused, not cut to another file's name
         char note[kNoteSize];
         longNameNote(note, sizeof st.fileName - 1);
         commandMessage("File not found.", note);
-        return;
+        return Next::Nothing;
     }
     st.depositAddress = st.eepBlkPtr->start;
-    st.message_type = MSG_BURN_BLOCK;
+    return Next::Operation;
 }
 
-void saveEepBlockParams(LOOP_STATE& st) {
-    st.message_type = MSG_NONE;
-    if (!askBlockNumber(st)) return;
+Next saveEepBlockParams(LOOP_STATE& st) {
+    if (!askBlockNumber(st)) return Next::Nothing;
     // The rest of the line, blanks and all, is the comment for the file's head.
     st.input.takeRestOfLine(st.token);
     st.eepBlkPtr = blockOrRefuse(st);
-    if (st.eepBlkPtr == nullptr) return;
+    if (st.eepBlkPtr == nullptr) return Next::Nothing;
     if (st.eepBlkPtr->size < 0 || st.eepBlkPtr->size > kEepBufWords) {
         commandMessage("Block size not 0 to 512 words.");
-        return;
+        return Next::Nothing;
     }
     st.examineAddress = st.eepBlkPtr->start;
     st.examineCount = static_cast<std::uint16_t>(st.eepBlkPtr->size);
-    st.message_type = MSG_SAVE_BLOCK;
+    return Next::Operation;
 }
 
 void readSerialOperation(LOOP_STATE& st) {

@@ -29,11 +29,11 @@ bool askFileName(LOOP_STATE& st, const char* prompt) {
 }
 
 // Refuses the name askFileName would not take: `message` and why, and no operation.
-void refuseFileName(LOOP_STATE& st, const char* message) {
+Next refuseFileName(LOOP_STATE& st, const char* message) {
     char note[kNoteSize];
     longNameNote(note, sizeof st.fileName - 1);
     operationMessage(message, note);
-    st.message_type = MSG_NONE;
+    return Next::Nothing;
 }
 
 // A transfer's screen, drawn once its file is open.
@@ -60,16 +60,16 @@ void keepCursor(LOOP_STATE& st, const board::HexCursor& cursor) {
 
 }  // namespace
 
-void loadMemoryParams(LOOP_STATE& st) {
+Next loadMemoryParams(LOOP_STATE& st) {
     const bool named = askFileName(st, "Load file: ");
     st.input.askAddress("Offset address (hex): ", st.loadOffset, kParamRow);
     st.loadOffset =
         alignedDown(st.loadOffset, widthAt(st.mem, static_cast<std::uint32_t>(st.loadOffset)));
-    st.message_type = MSG_LOAD_MEMORY;
-    if (!named) refuseFileName(st, kLoadError);
+    if (!named) return refuseFileName(st, kLoadError);
+    return Next::Operation;
 }
 
-void storeMemoryParams(LOOP_STATE& st) {
+Next storeMemoryParams(LOOP_STATE& st) {
     st.input.askAddress("Start address (hex): ", st.storeAddressStart, kParamRow);
     const std::int16_t width = widthAt(st.mem, static_cast<std::uint32_t>(st.storeAddressStart));
     st.storeAddressStart = alignedDown(st.storeAddressStart, width);
@@ -86,8 +86,8 @@ void storeMemoryParams(LOOP_STATE& st) {
     else
         scanHex(st.answer, st.storeOffset);
     st.storeOffset = alignedDown(st.storeOffset, width);
-    st.message_type = MSG_STORE_MEMORY;
-    if (!named) refuseFileName(st, kStoreError);
+    if (!named) return refuseFileName(st, kStoreError);
+    return Next::Operation;
 }
 
 void loadMemoryOperation(LOOP_STATE& st) {

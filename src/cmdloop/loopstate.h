@@ -26,15 +26,14 @@ struct LOOP_STATE {
     FILE_NAMES* cm = nullptr;       // the EEPROM comments SS writes into a block file
 
     // The turn of the loop.
-    char comm[20] = {};                // the command token as typed, upper-cased
-    std::int16_t cmdIndex = 0;         // the command code of the turn (DT and DR tell by it)
-    MSG_TYPE message_type = MSG_NONE;  // what the operation phase runs
-    std::int16_t done = 0;             // set by QU and a successful RU: the loop ends
-    std::int16_t diagLevel = -1;       // DL's level, -1 off; every operation's debug level
-    std::uint16_t printRow = 0;        // row cursor of HE, ML and SB and of DT/DR (0..15 shown)
-    std::uint16_t printColumn = 0;     // their column cursor; VE's prompt column on row 21
-    char answer[50] = {};              // the answer to the current parameter prompt
-    char pbuffer[50] = {};             // one listing row of HE and ML; VE's summary
+    char comm[20] = {};             // the command token as typed, upper-cased
+    std::int16_t cmdIndex = 0;      // the command code of the turn (DT and DR tell by it)
+    std::int16_t done = 0;          // set by QU and a successful RU: the loop ends
+    std::int16_t diagLevel = -1;    // DL's level, -1 off; every operation's debug level
+    std::uint16_t printRow = 0;     // row cursor of HE, ML and SB and of DT/DR (0..15 shown)
+    std::uint16_t printColumn = 0;  // their column cursor; VE's prompt column on row 21
+    char answer[50] = {};           // the answer to the current parameter prompt
+    char pbuffer[50] = {};          // one listing row of HE and ML; VE's summary
     std::int16_t resp = 0;     // a decimal answer: DL's level, WT's seconds, RT's address bits;
                                // DL applies the one left when its answer is not a number
     std::int32_t data = 0;     // a hexadecimal answer: MP's flags, the word of WM, FM and WS

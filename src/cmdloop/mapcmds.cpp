@@ -53,8 +53,7 @@ void writeMap(std::FILE* f, const MEM_MAP* mem) {
 
 }  // namespace
 
-void addBlockParams(LOOP_STATE& st) {
-    st.message_type = MSG_NONE;
+Next addBlockParams(LOOP_STATE& st) {
     // A fresh entry: an answer that is not a number is refused by its check below, never
     // filled in from an earlier entry.
     MEM_BLOCK block{};
@@ -69,22 +68,22 @@ void addBlockParams(LOOP_STATE& st) {
     const char* refusal =
         !startGiven || !endGiven ? "Invalid address." : board::addMapEntry(block, *st.mem);
     if (refusal != nullptr) commandMessage(refusal);
+    return Next::Nothing;
 }
 
-void clearBlocksParams(LOOP_STATE& st) {
+Next clearBlocksParams(LOOP_STATE& st) {
     board::clearMap(*st.mem);
-    st.message_type = MSG_NONE;
+    return Next::Nothing;
 }
 
-void deleteBlockParams(LOOP_STATE& st) {
-    st.message_type = MSG_NONE;
+Next deleteBlockParams(LOOP_STATE& st) {
     std::uint32_t address = 0;
     if (!askHex(st.input, "Address (hex): ", address) || delMemBlock(address, st.mem) != 0)
         commandMessage("Address not found.");
+    return Next::Nothing;
 }
 
-void listBlocksParams(LOOP_STATE& st) {
-    st.message_type = MSG_NONE;
+Next listBlocksParams(LOOP_STATE& st) {
     TwoColumnList list(st, kListHeading, kListHeading, false);
     for (int i = 0; i < st.mem->nBlocks && i < kMaxMemBlocks; ++i) {
         const MEM_BLOCK& b = st.mem->mem[i];
@@ -93,9 +92,10 @@ void listBlocksParams(LOOP_STATE& st) {
                       b.width, kindName(b.type));
         if (!list.add(st.pbuffer)) break;  // both columns full
     }
+    return Next::Nothing;
 }
 
-void saveBlocksParams(LOOP_STATE& st) {
-    st.message_type = MSG_NONE;
+Next saveBlocksParams(LOOP_STATE& st) {
     saveAsBatch(st.input, st.mem->nBlocks, [&](std::FILE* f) { writeMap(f, st.mem); });
+    return Next::Nothing;
 }

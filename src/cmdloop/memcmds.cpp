@@ -35,12 +35,12 @@ void askExamineRange(LOOP_STATE& st) {
     st.examineCount = std::clamp<std::uint16_t>(st.examineCount, 1, kMaxExamineWords);
 }
 
-void readMemoryParams(LOOP_STATE& st) {
+Next readMemoryParams(LOOP_STATE& st) {
     askExamineRange(st);
-    st.message_type = MSG_READ_MEMORY;
+    return Next::Operation;
 }
 
-void writeMemoryParams(LOOP_STATE& st) {
+Next writeMemoryParams(LOOP_STATE& st) {
     st.input.getInput("Address (hex): ", st.answer, kParamRow);
     const std::uint32_t span =
         wordSpan(widthAt(st.mem, static_cast<std::uint32_t>(st.depositAddress)));
@@ -54,10 +54,10 @@ void writeMemoryParams(LOOP_STATE& st) {
     }
     st.input.getInput("Data (hex): ", st.answer, kParamRow);
     scanHex(st.answer, st.data);
-    st.message_type = MSG_WRITE_MEMORY;
+    return Next::Operation;
 }
 
-void fillMemoryParams(LOOP_STATE& st) {
+Next fillMemoryParams(LOOP_STATE& st) {
     st.input.askAddress("Start address (hex): ", st.fillAddressStart, kParamRow);
     const auto typedStart = static_cast<std::uint32_t>(st.fillAddressStart);
     const board::Fill start = board::alignedFill(st.mem, typedStart, 0, 0);
@@ -69,19 +69,19 @@ void fillMemoryParams(LOOP_STATE& st) {
     st.fillAddressEnd = static_cast<std::int32_t>(fill.end);
     st.input.getInput("Data (hex): ", st.answer, kParamRow);
     scanHex(st.answer, st.data);
-    st.message_type = MSG_FILL_MEMORY;
     if (board::fillWords(fillOf(st)) > board::kMaxFillWords) {
         commandMessage("Fill range too large.");
-        st.message_type = MSG_NONE;
+        return Next::Nothing;
     }
+    return Next::Operation;
 }
 
-void setFormatParams(LOOP_STATE& st) {
+Next setFormatParams(LOOP_STATE& st) {
     st.input.getInput("Bytes/group (1, 2, 4) : ", st.answer, kParamRow);
     std::int16_t bytes = 0;
     scanDecimal(st.answer, bytes);
     st.format = bytes == 2 ? 1 : bytes == 4 ? 2 : 0;
-    st.message_type = MSG_NONE;
+    return Next::Nothing;
 }
 
 void readMemoryOperation(LOOP_STATE& st) {

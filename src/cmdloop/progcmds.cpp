@@ -17,13 +17,6 @@
 
 namespace {
 
-// The file prompt of RU, BU and VE. A name too long for fileName is refused and leaves it
-// empty, which no file opens as: the operation then reports the command's own file error.
-void askFileName(LOOP_STATE& st, MSG_TYPE operation) {
-    st.input.getFName("File name: ", st.fileName, kParamRow, st.fn);
-    st.message_type = operation;
-}
-
 // A "%d" reply as the number typed; false when it does not scan. Not cut to 16 bits like
 // scanDecimal: 65537 must not pass as pattern 1.
 bool scanWideDecimal(const char* text, long& value) {
@@ -70,47 +63,39 @@ void showFailure(const board::Failure& f) {
 
 }  // namespace
 
-void bootDefaultParams(LOOP_STATE& st) {
-    st.message_type = MSG_BOOT;
+Next noParams(LOOP_STATE&) {
+    return Next::Operation;
 }
 
-void eraseProgramParams(LOOP_STATE& st) {
-    st.message_type = MSG_ERASE;
+Next imageFileParams(LOOP_STATE& st) {
+    // A name too long for fileName is refused and leaves it empty, which no file opens as:
+    // the operation then reports the command's own file error.
+    st.input.getFName("File name: ", st.fileName, kParamRow, st.fn);
+    return Next::Operation;
 }
 
-void runProgramParams(LOOP_STATE& st) {
-    askFileName(st, MSG_RUN_PROGRAM);
-}
-
-void burnProgramParams(LOOP_STATE& st) {
-    askFileName(st, MSG_BURN_PROGRAM);
-}
-
-void verifyProgramParams(LOOP_STATE& st) {
-    askFileName(st, MSG_VERIFY_PROGRAM);
-}
-
-void ramTestParams(LOOP_STATE& st) {
+Next ramTestParams(LOOP_STATE& st) {
     st.single = 1;
-    st.message_type = MSG_NONE;
     long value;
-    if (!st.input.getInput("Pattern Type (1 - 6): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Pattern Type (1 - 6): ", st.answer, kParamRow)) return Next::Nothing;
     // Kept in the 16-bit range so that no reply wraps into 1..6; negative ones read unsigned.
     if (scanWideDecimal(st.answer, value)) st.temp = std::uint16_t(clampTo(value, -32768, 65535));
-    if (!st.input.getInput("Start address (hex): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Start address (hex): ", st.answer, kParamRow)) return Next::Nothing;
     scanHex(st.answer, st.tempAddress);
-    if (!st.input.getInput("Bits in Address (0 - 19): ", st.answer, kParamRow)) return;
+    if (!st.input.getInput("Bits in Address (0 - 19): ", st.answer, kParamRow))
+        return Next::Nothing;
     if (scanWideDecimal(st.answer, value)) st.resp = std::int16_t(clampTo(value, -32768, 32767));
 
-    if (const char* refusal = board::ramTestRefusal(ramTestOf(st)))
+    if (const char* refusal = board::ramTestRefusal(ramTestOf(st))) {
         commandMessage(refusal);
-    else
-        st.message_type = MSG_RAM_TEST;
+        return Next::Nothing;
+    }
+    return Next::Operation;
 }
 
-void showStatusParams(LOOP_STATE& st) {
+Next showStatusParams(LOOP_STATE& st) {
     st.single = 1;
-    st.message_type = MSG_SHOW_STATUS;
+    return Next::Operation;
 }
 
 void runProgramOperation(LOOP_STATE& st) {

@@ -29,12 +29,16 @@ TEST(CommandTable, FortyThreeRowsWithDistinctCodesAndMnemonics) {
     EXPECT_EQ(mnemonics.size(), 43u);
 }
 
-TEST(CommandTable, EachMessageTypeRunsOneOperation) {
-    std::set<int> types;
-    for (const OPERATION& operation : operationTable) {
-        EXPECT_NE(operation.type, MSG_NONE);
-        EXPECT_NE(operation.run, nullptr) << operation.type;
-        EXPECT_TRUE(types.insert(operation.type).second) << operation.type;
+TEST(CommandTable, EachOperationAndEachRecordNameBelongsToOneRow) {
+    std::set<OperationHandler> operations;
+    std::set<std::string> recordNames;
+    for (const COMMAND& row : commandTable) {
+        if (row.operation != nullptr) {
+            EXPECT_TRUE(operations.insert(row.operation).second) << row.cmd;
+        }
+        if (row.recorded.name != nullptr) {
+            EXPECT_TRUE(recordNames.insert(row.recorded.name).second) << row.cmd;
+        }
     }
 }
 
@@ -125,34 +129,39 @@ TEST_F(LoopTest, DisplayReverseUsesReverseVideo) {
     EXPECT_EQ(term.reverseAtLine[2][6], "");
 }
 
-TEST_F(LoopTest, HelpAtLevelMinusOneListsTwentySixCommandsOnOneScreen) {
-    run({"HE"});
-    const test::Screen& s = beforeLine(1);
+// The screen of HE's `help` under `heading` with `typed` behind the command prompt.
+test::Screen helpShown(const char* heading, const test::HelpScreen& help,
+                       const std::string& typed) {
     test::Screen expected(platform::kScreenRows);
-    expected[0] = std::string(10, ' ') + kHeading;
-    expected[3] = "Enter Command :";
-    std::copy(std::begin(test::kHelpRows), std::end(test::kHelpRows),
-              expected.begin() + test::kHelpFirstRow);
-    EXPECT_EQ(s, expected);
-    EXPECT_TRUE(term.atKey.empty());
+    expected[0] = std::string(10, ' ') + heading;
+    expected[3] = "Enter Command :" + (typed.empty() ? "" : " " + typed);
+    std::copy(help.rows.begin(), help.rows.end(), expected.begin() + test::kHelpFirstRow);
+    if (help.more) expected[21] = std::string(20, ' ') + test::kHelpMore;
+    return expected;
+}
+
+TEST_F(LoopTest, HelpAtLevelMinusOneListsTwentySixCommandsOnOneScreen) {
+    const std::vector<test::HelpScreen> screens = test::helpScreens(-1);
+    std::vector<std::string> lines{"HE"};
+    for (std::size_t i = 1; i < screens.size(); ++i) lines.push_back("\ak");
+    run(lines);
+    ASSERT_EQ(term.atKey.size(), screens.size() - 1);
+    for (std::size_t i = 0; i + 1 < screens.size(); ++i)
+        EXPECT_EQ(term.atKey[i], helpShown(kHeading, screens[i], "HE")) << "screen " << i;
+    EXPECT_EQ(beforeLine(1), helpShown(kHeading, screens.back(), "")) << "the last screen";
 }
 
 TEST_F(LoopTest, HelpAtLevelZeroPagesThirtyNineCommands) {
     // Level 0: every turn first waits for a key, then redraws.
-    run({"DL 0", "\ak", "HE", "\ab", "\ak"});
-    ASSERT_EQ(term.atKey.size(), 3u);
-    const test::Screen& full = term.atKey[1];
-    EXPECT_EQ(full[21], std::string(20, ' ') + "Press any key to continue (Q to quit)");
+    const std::vector<test::HelpScreen> screens = test::helpScreens(0);
+    std::vector<std::string> lines{"DL 0", "\ak", "HE"};
+    for (std::size_t i = 1; i < screens.size(); ++i) lines.push_back("\ab");
+    lines.push_back("\ak");
+    run(lines);
+    ASSERT_EQ(term.atKey.size(), screens.size() + 1);
+    for (std::size_t i = 0; i < screens.size(); ++i)
+        EXPECT_EQ(term.atKey[i + 1], helpShown(kHeading, screens[i], "HE")) << "screen " << i;
     EXPECT_EQ(term.reverseAtKey[1][21], std::string(20, ' ') + std::string(37, 'R'));
-    EXPECT_EQ(full[7], "RM      Read memory                     ML      List memory blocks");
-    EXPECT_EQ(full[19], "MD      Delete memory block             SF      Set display format");
-    const test::Screen& next = term.atKey[2];
-    EXPECT_EQ(next[5], "Command Meaning");
-    EXPECT_EQ(next[6], "----------------------------");
-    EXPECT_EQ(next[7], "DS      Display status");
-    EXPECT_EQ(next[19], "QU      Quit");
-    EXPECT_EQ(next[20], "");
-    EXPECT_EQ(next[21], "");
 }
 
 class HelpQuit : public LoopTest, public ::testing::WithParamInterface<char> {};

@@ -30,14 +30,25 @@ std::string dataRow(const std::string& address, const std::string& data, const s
 
 class LoopCommands : public e2e::LoopSession {};
 
+// The screen of HE's `help` with `typed` behind the command prompt.
+Screen helpShown(const test::HelpScreen& help, const std::string& typed) {
+    Screen s;
+    s.prompt(typed);
+    int r = test::kHelpFirstRow;
+    for (const std::string& row : help.rows) s.at(r++, 0, row);
+    if (help.more) s.at(21, 20, test::kHelpMore);
+    return s;
+}
+
 TEST_F(LoopCommands, HelpAtLevelMinusOne) {
     start();
     type("he");
-    Screen s;
-    s.prompt();
-    int r = test::kHelpFirstRow;
-    for (const char* row : test::kHelpRows) s.at(r++, 0, row);
-    EXPECT_SCREEN(s);
+    const std::vector<test::HelpScreen> screens = test::helpScreens(-1);
+    for (std::size_t i = 0; i + 1 < screens.size(); ++i) {
+        EXPECT_SCREEN(helpShown(screens[i], "he"));
+        key();
+    }
+    EXPECT_SCREEN(helpShown(screens.back(), ""));
 }
 
 TEST_F(LoopCommands, HelpAtLevelZeroOverTwoScreens) {
@@ -47,51 +58,12 @@ TEST_F(LoopCommands, HelpAtLevelZeroOverTwoScreens) {
     key();
     EXPECT_SCREEN(Screen().prompt());
     type("HE");
-    Screen first;
-    first.prompt("HE")
-        .at(5, 0, "Command Meaning                         Command Meaning")
-        .at(6, 0, "----------------------------            ----------------------------")
-        .at(21, 20, "Press any key to continue (Q to quit)");
-    const char* const left[] = {"RM      Read memory",        "WM      Write memory",
-                                "RS      Read serial EEPROM", "WS      Write serial EEPROM",
-                                "BO      Boot default OFP",   "RU      Run program",
-                                "BU      Burn EEPROM",        "VE      Verify EEPROM burn",
-                                "ER      Erase EEPROM",       "RT      Run RAM test",
-                                "MA      Add memory block",   "MC      Clear all memory blocks",
-                                "MD      Delete memory block"};
-    const char* const right[] = {"ML      List memory blocks",
-                                 "MS      Save memory blocks",
-                                 "FM      Fill memory",
-                                 "LM      Load memory",
-                                 "SM      Store memory",
-                                 "BS      Burn EEPROM block",
-                                 "SS      Save EEPROM block",
-                                 "EA      Add EEPROM block",
-                                 "EC      Clear all EEPROM blocks",
-                                 "ED      Delete EEPROM block",
-                                 "ES      Save EEPROM blocks to file",
-                                 "SB      Show EEPROM blocks",
-                                 "SF      Set display format"};
-    for (int i = 0; i < 13; ++i) first.at(7 + i, 0, left[i]).at(7 + i, 40, right[i]);
-    EXPECT_SCREEN(first);
-    key();
-    Screen second;
-    second.prompt("HE").at(5, 0, "Command Meaning").at(6, 0, "----------------------------");
-    const char* const rest[] = {"DS      Display status",
-                                "BA      Execute batch file",
-                                "MB      Execute batch file (n times)",
-                                "**      Comment line in batch file",
-                                "WT      Wait (n secs)",
-                                "PA      Pause (for key)",
-                                "CL      Clear screen",
-                                "DT      Display text",
-                                "DR      Display reverse text",
-                                "DL      Set diagnostic level",
-                                "MP      Set page map flags",
-                                "HE      Display help message",
-                                "QU      Quit"};
-    for (int i = 0; i < 13; ++i) second.at(7 + i, 0, rest[i]);
-    EXPECT_SCREEN(second);
+    const std::vector<test::HelpScreen> screens = test::helpScreens(0);
+    ASSERT_GT(screens.size(), 1u);
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        if (i > 0) key();
+        EXPECT_SCREEN(helpShown(screens[i], "HE"));
+    }
 }
 
 TEST_F(LoopCommands, WriteThenReadInThreeFormats) {
