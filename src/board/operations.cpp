@@ -55,6 +55,13 @@ std::optional<Failure> imageRefusal(const char* file, OfpUse use, const char* re
     return failure(FailureKind::BadImage, refusal, fault.message, fault.where);
 }
 
+// Why an image the transfer could not open was not opened: "Cannot open NAME: why"; nothing
+// for the empty name of a name the prompt refused as too long.
+std::string cannotOpenNote(const char* file) {
+    if (file[0] == '\0') return {};
+    return std::string("Cannot open ") + file + ": " + ofpOpenProblem(file);
+}
+
 // The load's face, passed on, and whether any section began.
 class SectionWatch : public TransferProgress {
   public:
@@ -242,7 +249,7 @@ Result<Burned> burnProgram(const char* file, const OFP_STATUS& status, TransferP
     const std::int16_t result = burnOfp(file, progress, debug);
     if (result < 0)
         return failure(FailureKind::FileRefused,
-                       "Burn - file not found - press any key to continue");
+                       "Burn - file not found - press any key to continue", cannotOpenNote(file));
     if (result > 0) return exchangeFailure("Burn error - press any key to continue");
     return Burned{words};
 }
@@ -257,7 +264,8 @@ Result<Verified> verifyProgram(const char* file, OFP_STATUS& status, TransferPro
     // Only -1: a board without boot loader (-2) is verified.
     if (status.active == -1) return failure(FailureKind::NoProgram, "No program in memory.");
     const std::int16_t result = verifyOfp(file, &status, progress, debug);
-    if (result == -1) return failure(FailureKind::FileRefused, "File not found.");
+    if (result == -1)
+        return failure(FailureKind::FileRefused, "File not found.", cannotOpenNote(file));
     if (result == -2) return exchangeFailure("Comm error.");
     return Verified{result};
 }
@@ -270,8 +278,8 @@ Result<Done> loadAndRun(const char* file, TransferProgress& progress, std::int16
     SectionWatch watch(progress);
     const std::int16_t result = loadRamAndRunOfp(file, watch, debug);
     if (result < 0)
-        return failure(FailureKind::FileRefused,
-                       "Run - file not found - press any key to continue");
+        return failure(FailureKind::FileRefused, "Run - file not found - press any key to continue",
+                       cannotOpenNote(file));
     constexpr char kCommError[] = "Run - comm error - press any key to continue";
     // Nothing loaded is no exchange's fault: the image held no section.
     if (result > 0)

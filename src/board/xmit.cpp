@@ -37,10 +37,15 @@ LineStep step;
 // Why the last exchange failed; what lastExchangeFault() tells.
 ExchangeFault lastFault = ExchangeFault::None;
 
+// True while the line is gone: its loss was told once, with the reason.
+bool lineLost() {
+    return installedLink().why()[0] != '\0';
+}
+
 // The fault of an exchange that got `got` from its last read: nothing, or a spoiled byte.
 ExchangeFault silenceOrSpoiled(std::int16_t got) {
     if (got < 0) return ExchangeFault::Spoiled;
-    return installedLink().why()[0] != '\0' ? ExchangeFault::LostLine : ExchangeFault::Silence;
+    return lineLost() ? ExchangeFault::LostLine : ExchangeFault::Silence;
 }
 
 LineStep& lineStep() {
@@ -151,6 +156,11 @@ std::int16_t xmitPacket(PACKET* pack, float commWait, std::int16_t debug) {
     LineStep& s = lineStep();
     if (s.outOfStep) {
         if (!bringInStep(s, debug)) {
+            // A notice here would stand in place of the loss's, which says why.
+            if (lineLost()) {
+                lastFault = ExchangeFault::LostLine;
+                return 0;
+            }
             lastFault = ExchangeFault::OutOfStep;
             platform::conNotice("Target out of step: no clean status answer in %d tries",
                                 kStepTries);

@@ -72,12 +72,12 @@ void completionMessage(const char* text, const char* note, const char* secondNot
     dismiss(note, secondNote);
 }
 
-std::int16_t verdictMessage(const char* text, bool failed) {
-    ended(failed ? text : nullptr);
+std::int16_t verdictMessage(const char* text, bool failed, const char* note) {
+    ended(failed ? text : nullptr, note);
     print(text, kMessageRow, kResultColumn, kReverse);
     const auto column = static_cast<std::int16_t>(kResultColumn + std::strlen(text));
     print(kContinue, kMessageRow, column, kReverse);
-    dismiss(nullptr);
+    dismiss(note);
     return column;
 }
 

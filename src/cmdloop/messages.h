@@ -20,9 +20,9 @@ void operationMessage(const char* text, const char* note = nullptr,
 void completionMessage(const char* text, const char* note = nullptr,
                        const char* secondNote = nullptr);
 // An operation's verdict on row 21 from column 10, reverse, with " Press any key to continue"
-// right behind it; a failure when `failed`. Returns the prompt's column; the rows are
-// cleared after the key.
-std::int16_t verdictMessage(const char* text, bool failed);
+// right behind it, and `note` (when not null) on row 23; a failure when `failed`. Returns the
+// prompt's column; the rows are cleared after the key.
+std::int16_t verdictMessage(const char* text, bool failed, const char* note = nullptr);
 // An operation refused before it touched the board: `text` on row 21 and `reason` on row 22
 // from column 10, reverse; `where`, when given, from row 23 on (broken at a blank onto row 24
 // when it is longer than a row). The rows are cleared after the key.

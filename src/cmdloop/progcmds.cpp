@@ -128,9 +128,11 @@ void verifyProgramOperation(LOOP_STATE& st) {
         return;
     }
     const char* message = st.pbuffer;
+    const char* note = nullptr;
     bool failed = true;
     if (!verified) {
         message = verified.failure().message.c_str();
+        if (!verified.failure().note.empty()) note = verified.failure().note.c_str();
     } else {
         const int differences = verified->differences;
         std::snprintf(
@@ -139,7 +141,7 @@ void verifyProgramOperation(LOOP_STATE& st) {
             differences);
         failed = differences != 0;
     }
-    st.printColumn = std::uint16_t(verdictMessage(message, failed));
+    st.printColumn = std::uint16_t(verdictMessage(message, failed, note));
 }
 
 void showStatusOperation(LOOP_STATE& st) {

@@ -2,7 +2,9 @@
 // target: the packets they send, the screens they leave and every failure message, after
 // which the next command works.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
@@ -619,6 +621,43 @@ INSTANTIATE_TEST_SUITE_P(
                       LongNameCase{"Burn", "BU",
                                    "Burn - file not found - press any key to continue"},
                       LongNameCase{"Verify", "VE", "File not found. Press any key to continue"}),
+    byName);
+
+// A file the command cannot open is told with why under the command's own message, as LM and
+// BS tell it: "file not found" alone would be untrue of a directory or a FIFO.
+struct UnopenedCase {
+    const char* name;
+    const char* command;
+    const char* file;  // in the test's folder: adir.ser a directory, pipe.ser a FIFO
+    const char* message;
+    const char* why;
+};
+using Unopened = ProgCase<UnopenedCase>;
+
+TEST_P(Unopened, IsToldWithWhy) {
+    const UnopenedCase& c = GetParam();
+    std::filesystem::create_directories(dir.path("adir.ser"));
+    ASSERT_EQ(::mkfifo(dir.path("pipe.ser").c_str(), 0600), 0);
+    const std::string file = dir.path(c.file);
+    run({std::string(c.command) + " " + file, kKey});
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][21], at(10, c.message));
+    EXPECT_EQ(term.atKey[0][23], at(10, "Cannot open " + file + ": " + c.why));
+    for (const test::SentPacket& p : link.sent) EXPECT_EQ(p.command(), GET_STATUS);
+}
+
+constexpr char kBurnNotFound[] = "Burn - file not found - press any key to continue";
+constexpr char kVerifyNotFound[] = "File not found. Press any key to continue";
+constexpr char kRunNotFound[] = "Run - file not found - press any key to continue";
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Unopened,
+    ::testing::Values(
+        UnopenedCase{"BurnDirectory", "BU", "adir.ser", kBurnNotFound, "is a directory"},
+        UnopenedCase{"BurnFifo", "BU", "pipe.ser", kBurnNotFound, "not a regular file"},
+        UnopenedCase{"VerifyMissing", "VE", "none.ser", kVerifyNotFound, "no such file"},
+        UnopenedCase{"VerifyFifo", "VE", "pipe.ser", kVerifyNotFound, "not a regular file"},
+        UnopenedCase{"RunDirectory", "RU", "adir.ser", kRunNotFound, "is a directory"},
+        UnopenedCase{"RunMissing", "RU", "none.bin", kRunNotFound, "no such file"}),
     byName);
 
 // --- The end of input at every prompt of these commands ---

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/packet.h"
@@ -399,6 +401,33 @@ TEST_F(BurnRoad, AProgramLargerThanTheProgramAreaIsRefusedBeforeAnyBurnPacket) {
             EXPECT_EQ(burnCommands().size(), 3u);
         }
     }
+}
+
+// A board pulled in the middle of a burn: the loss and its reason are what the operator is
+// told, not the record's failed attempts to bring the line back in step after it.
+TEST_F(BurnRoad, APulledLineIsToldAsLostWithNothingAfterTheBurnsError) {
+    start();
+    sim->stop();
+    const std::string home = dir.path("pulled");
+    std::filesystem::create_directories(home);
+    sim = std::make_unique<e2e::Sim>(home, std::vector<std::string>{"--burn-ms", "250"});
+    ASSERT_TRUE(sim->ok()) << sim->error();
+    const std::string line = sim->line();
+    const std::string file = dir.path("prog.ser");
+    test::writeImage(file, test::burnImage(1500), true);  // 12 packets
+    std::thread puller([&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        while (sim->trace().find("rx 3 ") == std::string::npos &&
+               std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        sim->stop();
+    });
+    const e2e::Run run =
+        e2e::runQuendar({"-l" + line, "-q", "-p" + file, "--record", dir.path("burns.jsonl")}, 40);
+    puller.join();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Serial line " + line +
+                           " lost: hung up or removed\nError during burn of file: " + file + "\n");
 }
 
 // What is not a regular file is reported like a missing one, with the reason on a second line,
