@@ -5,14 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -70,12 +68,7 @@ class BurnMany : public ::testing::Test {
     }
     // Waits, sleeping, until `sim` has seen the wake-up pattern; false after `seconds`.
     static bool beingWoken(const e2e::Sim& sim, double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (sim.trace().find("rx CXCXC") == std::string::npos) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return sim.traceShows("rx CXCXC", seconds);
     }
     // The program size the board keeps once it is stopped: 0 for none burned.
     static long long programWords(e2e::Sim& sim) {

@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -72,6 +74,22 @@ void Sim::stop() {
 
 std::string Sim::trace() const {
     return fileText(tracePath_);
+}
+
+bool Sim::traceShows(const std::string& text, double timeoutSec, int times) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSec);
+    const auto shown = [&] {
+        const std::string all = trace();
+        int found = 0;
+        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++found;
+        return found >= times;
+    };
+    while (!shown()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 std::vector<Received> Sim::received() const {

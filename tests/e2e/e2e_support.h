@@ -55,6 +55,10 @@ class Sim {
     std::vector<Received> received() const;
     // The whole trace text.
     std::string trace() const;
+    // Whether the trace shows `text` `times` times within `timeoutSec`: what the board takes
+    // from outside (its control input) may reach its trace after the program that caused it
+    // ended.
+    bool traceShows(const std::string& text, double timeoutSec, int times = 1) const;
     // A status field of the saved state (stop() first), or -1 when the state has none.
     long long statusField(const std::string& name) const;
 

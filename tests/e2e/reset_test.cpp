@@ -90,6 +90,10 @@ class ResetThroughAServer : public testing::Test {
     std::unique_ptr<test::Rfc2217Server> server;
 };
 
+// The board sees each step after the server and the control FIFO passed it on, so a gap may
+// look shorter by their jitter; a step that did not wait shows none of its time.
+constexpr double kDeliveryJitterMs = 20;
+
 struct StepsCase {
     const char* name;
     const char* resetOn;
@@ -108,9 +112,6 @@ TEST_P(ResetSteps, ReachTheBoardInOrderWithTheirWaitsBeforeTheWakeUp) {
     EXPECT_EQ(r.status, 0) << r.err << server->log();
     const std::vector<Event> events = eventsIn(sim->trace());
     ASSERT_EQ(whatOf(events), c.events) << sim->trace();
-    // The board sees each step after the server and the control FIFO passed it on, so a gap
-    // may look shorter by their jitter; a step that did not wait shows none of its time.
-    constexpr double kDeliveryJitterMs = 20;
     for (std::size_t i = 0; i < c.waits.size(); ++i)
         EXPECT_GE(events[i + 1].ms - events[i].ms, c.waits[i] - kDeliveryJitterMs)
             << events[i + 1].what;
@@ -166,6 +167,8 @@ TEST_F(ResetThroughAServer, AfterResetRunsTheStepsAgainAfterTheBurn) {
     const e2e::Run r = e2e::runQuendar({"-l" + server->url(), "--reset", "rts,wait:50,-rts",
                                         "--after", "reset", "-q", "-p" + image(dir)});
     EXPECT_EQ(r.status, 0) << r.err;
+    // The reset before the wake-up, then the one --after asked for.
+    EXPECT_TRUE(sim->traceShows("reset by=rts", 5, 2)) << sim->trace();
     const std::string trace = sim->trace();
     const std::string afterBurn =
         traceFrom(trace, "rx " + std::to_string(sim->received().size()) + " ");
@@ -173,7 +176,7 @@ TEST_F(ResetThroughAServer, AfterResetRunsTheStepsAgainAfterTheBurn) {
     const std::vector<Event> events = eventsIn(afterBurn);
     ASSERT_EQ(whatOf(events), (std::vector<std::string>{"in rts=1", "in rts=0", "reset by=rts"}))
         << trace;
-    EXPECT_GE(events[1].ms - events[0].ms, 50);
+    EXPECT_GE(events[1].ms - events[0].ms, 50 - kDeliveryJitterMs);
 }
 
 // The reset command writes into the control FIFO of a board behind no server.

@@ -186,7 +186,8 @@ TEST_F(Rpc, ProgressComesBeforeTheResponseAndEndOfInputGivesTheStatus) {
     EXPECT_EQ(failed.lines[1]["error"]["code"], -32700);
     EXPECT_EQ(failed.response(2)["error"]["code"], -32006);
     EXPECT_EQ(failed.response(2)["error"]["data"]["kind"], "file_refused");
-    EXPECT_EQ(failed.response(2)["error"]["data"]["reason"], "no such file");
+    EXPECT_EQ(failed.response(2)["error"]["data"]["reason"],
+              "Cannot open missing.ser: no such file");
     EXPECT_TRUE(failed.response(3).contains("result"));
     // After -n no key is asked for: standard input carries the requests.
     EXPECT_EQ(failed.err.find("Press any key"), std::string::npos);
