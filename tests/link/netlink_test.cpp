@@ -3,7 +3,6 @@
 // lost connection.
 #include "link/netlink.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -23,6 +22,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_terminal.h"
 #include "support/line_pace.h"
+#include "support/loopback.h"
 
 namespace {
 
@@ -36,19 +36,7 @@ double since(Clock::time_point t0) {
 // A server on a free port of 127.0.0.1 that takes one connection at a time.
 class Server {
   public:
-    Server() {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listen_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(listen_, 4) != 0 ||
-            getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            ::close(listen_);
-            listen_ = -1;
-        }
-        port_ = ntohs(a.sin_port);
-    }
+    Server() { listen_ = test::listenOnLoopback(4, port_); }
     ~Server() {
         hangUp();
         if (listen_ >= 0) ::close(listen_);
