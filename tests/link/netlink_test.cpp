@@ -195,6 +195,15 @@ class Rfc2217Line : public PlayedLine<testing::Test> {
 };
 // A socket:// line.
 class SocketLine : public PlayedLine<testing::Test> {
+  protected:
+    // Sends `bytes` while the server takes the connection the send makes again.
+    void sendReconnecting(const Bytes& bytes) {
+        std::thread back([&] { EXPECT_TRUE(server.accept()); });
+        link().send(bytes.data(), std::int16_t(bytes.size()));
+        back.join();
+    }
+
+  private:
     const char* scheme() const override { return "socket"; }
 };
 
@@ -332,9 +341,7 @@ TEST_F(SocketLine, ASocketLineToATelnetPortNamesRfc2217) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         server.say(negotiation);
         EXPECT_EQ(link().receive(buf, 1, 1.0f), 0);
-        std::thread again([&] { EXPECT_TRUE(server.accept()); });
-        link().send("CXCXC", 5);
-        again.join();
+        sendReconnecting("CXCXC");
     }
     EXPECT_EQ(term.err(), named);
 }
@@ -443,9 +450,7 @@ TEST_F(SocketLine, TheNextSendConnectsAgain) {
     server.hangUp();
     char c = 0;
     EXPECT_EQ(link().receive(&c, 1, 1.0f), 0);
-    std::thread back([&] { EXPECT_TRUE(server.accept()); });
-    link().send("PING", 4);
-    back.join();
+    sendReconnecting("PING");
     EXPECT_EQ(server.heard(), "PING");
     server.say("PONG");
     char buf[4];
@@ -460,9 +465,7 @@ TEST_F(SocketLine, ALossAfterTheBoardAnsweredAgainIsTold) {
     char ack = 0;
     server.hangUp();
     EXPECT_EQ(link().receive(&ack, 1, 1.0f), 0);
-    std::thread back([&] { EXPECT_TRUE(server.accept()); });
-    link().send("CXCXC", 5);
-    back.join();
+    sendReconnecting("CXCXC");
     EXPECT_EQ(server.heard(), "CXCXC");
     server.say("\x06");
     EXPECT_EQ(link().receive(&ack, 1, 1.0f), 1);
