@@ -138,11 +138,31 @@ double timedRequest(const std::string& line, const std::string& method, const st
     return seconds;
 }
 
-// The line-time bound of the packets `commands` in the trace, plus `perPacket` seconds each.
-double lineBound(const std::string& trace, const char* commands, double perPacket, int& packets,
-                 long long& bytes) {
-    bytes = bench::lineBytes(trace, commands, packets);
-    return double(bytes) * 11.0 / 115200.0 + packets * perPacket;
+// A folder of its own below `dir` for one quendar-sim and its trace.
+std::string simFolder(const std::string& dir, const char* name) {
+    const std::string folder = dir + "/" + name;
+    std::filesystem::create_directory(folder);
+    return folder;
+}
+
+struct PacedRun {
+    double elapsed, bound;  // seconds
+    int packets;
+    long long bytes;  // both ways
+};
+
+// A request through --rpc to a quendar-sim of its own in `folder` run with `simOptions`: its
+// seconds, and the line-time bound of the packets `commands` it traced, plus `perPacket`
+// seconds each.
+PacedRun pacedRequest(const std::string& folder, const std::vector<std::string>& simOptions,
+                      const std::string& method, const std::string& params, const char* commands,
+                      double perPacket) {
+    const bench::Sim sim(kProgram, QUENDAR_SIM_BIN, folder, simOptions);
+    PacedRun run{};
+    run.elapsed = timedRequest(sim.proc.path, method, params);
+    run.bytes = bench::lineBytes(sim.trace, commands, run.packets);
+    run.bound = double(run.bytes) * 11.0 / 115200.0 + run.packets * perPacket;
+    return run;
 }
 
 struct Costs {
@@ -199,36 +219,28 @@ int main(int argc, char** argv) {
     const std::string image = dir + "/burn.bin";
     bench::writeBurnImage(kProgram, image, 16384);
 
-    int packets = 0;
-    long long bytes = 0;
     {
-        const std::string simDir = dir + "/burn";
-        std::filesystem::create_directory(simDir);
-        const bench::Sim sim(kProgram, QUENDAR_SIM_BIN, simDir,
-                             {"--pace", "--burn-ms", std::to_string(burnMs)});
-        const double elapsed = timedRequest(sim.proc.path, "burn", "{\"file\":\"" + image + "\"}");
-        const double bound = lineBound(sim.trace, "BURN_[A-Z]+", burnMs / 1000.0, packets, bytes);
+        const PacedRun burnRun =
+            pacedRequest(simFolder(dir, "burn"), {"--pace", "--burn-ms", std::to_string(burnMs)},
+                         "burn", "{\"file\":\"" + image + "\"}", "BURN_[A-Z]+", burnMs / 1000.0);
         std::printf(
             "(a) burn through --rpc, paced: %.3f s / line-time bound %.3f s (%lld bytes both "
             "ways, %d packets, %ld ms each to write) = %.4f   (target <= 1.01)\n",
-            elapsed, bound, bytes, packets, burnMs, elapsed / bound);
+            burnRun.elapsed, burnRun.bound, burnRun.bytes, burnRun.packets, burnMs,
+            burnRun.elapsed / burnRun.bound);
     }
     {
-        const std::string simDir = dir + "/read";
-        std::filesystem::create_directory(simDir);
-        const bench::Sim sim(kProgram, QUENDAR_SIM_BIN, simDir, {"--pace"});
-        const double elapsed = timedRequest(
-            sim.proc.path, "read", "{\"address\":8427520,\"count\":" + std::to_string(words) + "}");
-        const double bound = lineBound(sim.trace, "READ_MEMORY", 0.0, packets, bytes);
+        const PacedRun readRun = pacedRequest(
+            simFolder(dir, "read"), {"--pace"}, "read",
+            "{\"address\":8427520,\"count\":" + std::to_string(words) + "}", "READ_MEMORY", 0.0);
         std::printf(
             "(b) read of %ld words through --rpc, paced: %.3f s / line-time bound %.3f s (%lld "
             "bytes both ways, %d packets) = %.4f   (target <= 1.02)\n",
-            words, elapsed, bound, bytes, packets, elapsed / bound);
+            words, readRun.elapsed, readRun.bound, readRun.bytes, readRun.packets,
+            readRun.elapsed / readRun.bound);
     }
     {
-        const std::string simDir = dir + "/reads";
-        std::filesystem::create_directory(simDir);
-        const bench::Sim sim(kProgram, QUENDAR_SIM_BIN, simDir, {});
+        const bench::Sim sim(kProgram, QUENDAR_SIM_BIN, simFolder(dir, "reads"), {});
         // The board is woken once; both runs then skip the wake-up.
         timedRequest(sim.proc.path, "status", "{}");
         const Costs rpc = rpcReads(sim.proc.path, reads);

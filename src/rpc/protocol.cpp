@@ -1,5 +1,7 @@
 #include "rpc/protocol.h"
 
+#include <algorithm>
+
 namespace rpc {
 namespace {
 
@@ -71,32 +73,10 @@ Error invalidParams(const std::string& detail) {
     return standardError(kInvalidParams, "Invalid params", "invalid_params", detail);
 }
 
-const char* errorKind(board::FailureKind kind) {
-    switch (kind) {
-        case board::FailureKind::NoAnswer:
-            return "no_answer";
-        case board::FailureKind::Nak:
-            return "nak";
-        case board::FailureKind::OutOfStep:
-            return "out_of_step";
-        case board::FailureKind::Spoiled:
-            return "spoiled_byte";
-        case board::FailureKind::LostLine:
-            return "lost_line";
-        case board::FailureKind::FileRefused:
-            return "file_refused";
-        case board::FailureKind::BadImage:
-            return "bad_image";
-        case board::FailureKind::TooLarge:
-            return "too_large";
-        case board::FailureKind::NoProgram:
-            return "no_program";
-        case board::FailureKind::FileError:
-            return "file_error";
-        case board::FailureKind::Refused:
-            return "refused";
-    }
-    return "refused";
+std::string errorKind(board::FailureKind kind) {
+    std::string name = board::failureKindName(kind);
+    std::replace(name.begin(), name.end(), '-', '_');  // JSON names join words with underscores
+    return name;
 }
 
 Error operationError(const board::Failure& failure) {

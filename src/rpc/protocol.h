@@ -42,8 +42,9 @@ Error invalidParams(const std::string& detail);
 // The error of a failed board operation: the code and kind of its failure kind, the loop's
 // message, and its notes as data.note and data.where (or data.reason for a file).
 Error operationError(const board::Failure& failure);
-// The kind's name in the error objects ("no_answer", "spoiled_byte", ...).
-const char* errorKind(board::FailureKind kind);
+// The kind's name in the error objects: the board's name with underscores ("no_answer",
+// "spoiled_byte", ...).
+std::string errorKind(board::FailureKind kind);
 
 // One request of a line: a call, with its id, or a notification, which gets no response.
 struct Request {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,38 +11,18 @@
 #include "board/transfer.h"
 #include "frame/screenio.h"
 #include "support/fake_link.h"
-#include "support/fake_terminal.h"
 #include "support/images.h"
+#include "support/verify_fixture.h"
 
 namespace {
 
 using test::patternSection;
 using test::Section;
 
-constexpr std::uint32_t kStart = 0x400100;
-
-// Keeps what row 21 showed when the operator was asked for a key.
-class PromptTerminal : public test::FakeTerminal {
-  public:
-    platform::Key readKey() override {
-        prompt = rowText(21);
-        promptAttr = attr(21, 20);
-        return FakeTerminal::readKey();
-    }
-    std::string prompt;
-    std::uint8_t promptAttr = 0;
-};
-
 // Each transfer runs on the face the loop gives it: verify on the screen's listing at every
 // level, as VE runs it.
-class ScreenFaceTest : public ::testing::Test {
+class ScreenFaceTest : public test::VerifyFixture {
   protected:
-    void SetUp() override {
-        status.start = kStart;
-        status.width = 4;
-    }
-    void TearDown() override { sel_bin_file = 0; }
-
     std::int16_t burn(const std::string& file, std::int16_t debug) {
         return burnOfp(file.c_str(), *loopProgressFace(debug), debug);
     }
@@ -66,34 +45,6 @@ class ScreenFaceTest : public ::testing::Test {
         test::writeImage(name, sections, false);
         return name;
     }
-    // An image of `words` program words, and an EEPROM that holds them at `width`.
-    std::string burned(std::uint32_t words, std::int32_t width = 4) {
-        status.width = width;
-        const std::vector<Section> image = test::burnImage(words);
-        program = image[4].words;
-        const std::string name = dir.path("p.bin");
-        test::writeImage(name, image, false);
-        const std::uint32_t step = width == 0 ? 1 : std::uint32_t(4 / width);
-        for (std::uint32_t i = 0; i < words; ++i)
-            test::fakeLink().memory[kStart + i * step] = program[i];
-        return name;
-    }
-    // Spoils word i of the EEPROM copy.
-    void spoil(std::uint32_t i, std::int32_t width = 4) {
-        test::fakeLink().memory[kStart + i * std::uint32_t(4 / width)] ^= 0x00010000;
-    }
-    std::string entry(std::uint32_t addr, std::uint32_t i) {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%06X    %08X %08X", unsigned(addr), unsigned(program[i]),
-                      unsigned(program[i] ^ 0x00010000));
-        return buf;
-    }
-
-    PromptTerminal term;
-    test::FakeLink link;
-    test::TempDir dir;
-    OFP_STATUS status{};
-    std::vector<std::uint32_t> program;
 };
 
 TEST_F(ScreenFaceTest, BurnProgress) {

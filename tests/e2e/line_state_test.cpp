@@ -1,10 +1,8 @@
 // quendar's burn behind an RFC 2217 server that tells of a spoiled byte: a server the test
 // plays in front of quendar-sim's pseudo-terminal, which relays the data both ways and puts a
 // line-state notice of a parity error before the board's answer to a chosen packet.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -22,6 +20,7 @@
 #include "e2e_support.h"
 #include "link/telnet.h"
 #include "support/images.h"
+#include "support/loopback.h"
 
 namespace {
 
@@ -59,15 +58,8 @@ class NotifyingServer {
   public:
     NotifyingServer(const std::string& pty, int spoiledAnswerOf)
         : spoiledAnswerOf_(spoiledAnswerOf) {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listen_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(listen_, 1) != 0 ||
-            getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
+        listen_ = test::listenOnLoopback(1, port_);
+        if (listen_ < 0) return;
         line_ = open(pty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         termios t{};
         if (line_ < 0 || tcgetattr(line_, &t) != 0) return;

@@ -3,7 +3,6 @@
 // lost connection.
 #include "link/netlink.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -23,6 +22,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_terminal.h"
 #include "support/line_pace.h"
+#include "support/loopback.h"
 
 namespace {
 
@@ -36,19 +36,7 @@ double since(Clock::time_point t0) {
 // A server on a free port of 127.0.0.1 that takes one connection at a time.
 class Server {
   public:
-    Server() {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listen_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(listen_, 4) != 0 ||
-            getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            ::close(listen_);
-            listen_ = -1;
-        }
-        port_ = ntohs(a.sin_port);
-    }
+    Server() { listen_ = test::listenOnLoopback(4, port_); }
     ~Server() {
         hangUp();
         if (listen_ >= 0) ::close(listen_);
@@ -177,12 +165,16 @@ TEST(NetAddressName, TakesHostAndPortApart) {
     EXPECT_FALSE(isNetLine("/dev/ttyS0"));
 }
 
-class BothKinds : public testing::TestWithParam<const char*> {
+// A line to a server the test plays, open from SetUp to TearDown, of the kind scheme() names.
+template <class Test>
+class PlayedLine : public Test {
   protected:
-    bool telnet() const { return std::string(GetParam()) == "rfc2217"; }
+    // "socket" or "rfc2217".
+    virtual const char* scheme() const = 0;
+    bool telnet() const { return std::string(scheme()) == "rfc2217"; }
     void SetUp() override {
         ASSERT_TRUE(server.ok());
-        url = server.url(GetParam());
+        url = server.url(scheme());
         ASSERT_TRUE(openPlayed(link(), server, url, telnet())) << link().why();
     }
     void TearDown() override { link().close(); }
@@ -191,6 +183,28 @@ class BothKinds : public testing::TestWithParam<const char*> {
     test::FakeTerminal term;
     Server server;
     std::string url;
+};
+
+// Each test on either kind of line.
+class BothKinds : public PlayedLine<testing::TestWithParam<const char*>> {
+    const char* scheme() const override { return GetParam(); }
+};
+// An rfc2217:// line.
+class Rfc2217Line : public PlayedLine<testing::Test> {
+    const char* scheme() const override { return "rfc2217"; }
+};
+// A socket:// line.
+class SocketLine : public PlayedLine<testing::Test> {
+  protected:
+    // Sends `bytes` while the server takes the connection the send makes again.
+    void sendReconnecting(const Bytes& bytes) {
+        std::thread back([&] { EXPECT_TRUE(server.accept()); });
+        link().send(bytes.data(), std::int16_t(bytes.size()));
+        back.join();
+    }
+
+  private:
+    const char* scheme() const override { return "socket"; }
 };
 
 TEST_P(BothKinds, ReceiveTimesOutFromTheCallsStartKeepingWhatCame) {
@@ -317,13 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BothKinds, testing::Values("socket", "rfc2217"))
 
 // socket:// to a port that opens with Telnet negotiation: the line is of no use as it is
 // named, and the notice names it as it should be, once however often the line is tried.
-TEST(NetLineOpen, ASocketLineToATelnetPortNamesRfc2217) {
-    test::FakeTerminal term;
-    Server server;
-    ASSERT_TRUE(server.ok());
-    const std::string url = server.url("socket");
-    Link& link = netLink(url.c_str());
-    ASSERT_TRUE(openPlayed(link, server, url, false));
+TEST_F(SocketLine, ASocketLineToATelnetPortNamesRfc2217) {
     const Bytes negotiation = {char(telnet::kIac), char(telnet::kWill), 1,
                                char(telnet::kIac), char(telnet::kDo),   char(telnet::kComPort)};
     const std::string named = "Serial line " + url +
@@ -332,29 +340,11 @@ TEST(NetLineOpen, ASocketLineToATelnetPortNamesRfc2217) {
     char buf[1] = {};
     for (int attempt = 0; attempt < 3; ++attempt) {
         server.say(negotiation);
-        EXPECT_EQ(link.receive(buf, 1, 1.0f), 0);
-        std::thread again([&] { EXPECT_TRUE(server.accept()); });
-        link.send("CXCXC", 5);
-        again.join();
+        EXPECT_EQ(link().receive(buf, 1, 1.0f), 0);
+        sendReconnecting("CXCXC");
     }
     EXPECT_EQ(term.err(), named);
-    link.close();
 }
-
-// An rfc2217:// line to a server the test plays, open.
-class LineState : public testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.ok());
-        ASSERT_TRUE(openPlayed(link(), server, url, true)) << link().why();
-    }
-    void TearDown() override { link().close(); }
-    Link& link() { return netLink(url.c_str()); }
-
-    test::FakeTerminal term;
-    Server server;
-    std::string url = server.url("rfc2217");
-};
 
 // The server is asked to tell of parity, framing and overrun errors before the line is set, so
 // that the line runs watched from its first exchange.
@@ -382,7 +372,7 @@ TEST(NetLineOpen, ATelnetLineAsksToBeToldOfSpoiledBytesBeforeItIsSet) {
 
 // A notice that comes in the middle of an answer fails the receive at once, not at its time-out,
 // and the bytes before it stay; the line goes on with the next bytes.
-TEST_F(LineState, ANoticeInTheMiddleOfAnAnswerFailsTheReceiveAtOnce) {
+TEST_F(Rfc2217Line, ANoticeInTheMiddleOfAnAnswerFailsTheReceiveAtOnce) {
     const Bytes half(48, 'a');
     std::thread board([&] {
         server.say(half);
@@ -401,7 +391,7 @@ TEST_F(LineState, ANoticeInTheMiddleOfAnAnswerFailsTheReceiveAtOnce) {
 
 // Where the notice stands in the stream: the receive that reads it fails, whether it came with
 // the bytes that receive wants or waited unread before them; a notice of no error fails none.
-TEST_F(LineState, TheReceiveThatReadsANoticeOfAnErrorFails) {
+TEST_F(Rfc2217Line, TheReceiveThatReadsANoticeOfAnErrorFails) {
     struct Case {
         const char* what;
         Bytes stream;
@@ -448,65 +438,40 @@ TEST(NetLineOpen, ANoticeWhileTheLineIsSetIsNoAnswers) {
 
 // A raw line cannot tell: the same bytes are data there, as the server sent them (behind the
 // board's first byte, since a connection that opens with Telnet is no socket:// line).
-TEST(NetLineOpen, ASocketLineTakesANoticesBytesAsData) {
-    test::FakeTerminal term;
-    Server server;
-    ASSERT_TRUE(server.ok());
-    const std::string url = server.url("socket");
-    Link& link = netLink(url.c_str());
-    ASSERT_TRUE(openPlayed(link, server, url, false));
+TEST_F(SocketLine, ASocketLineTakesANoticesBytesAsData) {
     const Bytes stream = "\x06" + lineStateNotice(telnet::kParityError);
     server.say(stream);
     char buf[8] = {};
-    EXPECT_EQ(link.receive(buf, 8, 1.0f), 1);
+    EXPECT_EQ(link().receive(buf, 8, 1.0f), 1);
     EXPECT_EQ(Bytes(buf, 8), stream);
-    link.close();
 }
 
-TEST(NetLineRecovery, TheNextSendConnectsAgain) {
-    test::FakeTerminal term;
-    Server server;
-    ASSERT_TRUE(server.ok());
-    const std::string url = server.url("socket");
-    Link& link = netLink(url.c_str());
-    ASSERT_TRUE(openPlayed(link, server, url, false));
+TEST_F(SocketLine, TheNextSendConnectsAgain) {
     server.hangUp();
     char c = 0;
-    EXPECT_EQ(link.receive(&c, 1, 1.0f), 0);
-    std::thread back([&] { EXPECT_TRUE(server.accept()); });
-    link.send("PING", 4);
-    back.join();
+    EXPECT_EQ(link().receive(&c, 1, 1.0f), 0);
+    sendReconnecting("PING");
     EXPECT_EQ(server.heard(), "PING");
     server.say("PONG");
     char buf[4];
-    EXPECT_EQ(link.receive(buf, 4, 1.0f), 1);
+    EXPECT_EQ(link().receive(buf, 4, 1.0f), 1);
     EXPECT_EQ(Bytes(buf, 4), "PONG");
-    link.close();
 }
 
 // After a loss, a reconnected line that the board answered on again is in use: its next loss
 // is told as well.
-TEST(NetLineRecovery, ALossAfterTheBoardAnsweredAgainIsTold) {
-    test::FakeTerminal term;
-    Server server;
-    ASSERT_TRUE(server.ok());
-    const std::string url = server.url("socket");
-    Link& link = netLink(url.c_str());
-    ASSERT_TRUE(openPlayed(link, server, url, false));
+TEST_F(SocketLine, ALossAfterTheBoardAnsweredAgainIsTold) {
     const std::string lost = "Serial line " + url + " lost: the server closed the connection\n";
     char ack = 0;
     server.hangUp();
-    EXPECT_EQ(link.receive(&ack, 1, 1.0f), 0);
-    std::thread back([&] { EXPECT_TRUE(server.accept()); });
-    link.send("CXCXC", 5);
-    back.join();
+    EXPECT_EQ(link().receive(&ack, 1, 1.0f), 0);
+    sendReconnecting("CXCXC");
     EXPECT_EQ(server.heard(), "CXCXC");
     server.say("\x06");
-    EXPECT_EQ(link.receive(&ack, 1, 1.0f), 1);
+    EXPECT_EQ(link().receive(&ack, 1, 1.0f), 1);
     server.hangUp();
-    EXPECT_EQ(link.receive(&ack, 1, 1.0f), 0);
+    EXPECT_EQ(link().receive(&ack, 1, 1.0f), 0);
     EXPECT_EQ(term.err(), lost + lost);
-    link.close();
 }
 
 TEST(NetLineOpen, SaysWhyItCannotBeOpened) {
@@ -621,13 +586,7 @@ Bytes setControl(unsigned char command, unsigned char value) {
 
 // rfc2217://: each modem line change and the break go out as SET-CONTROL, and the step is done
 // only once the server has answered it.
-TEST(NetLineModem, Rfc2217SendsSetControlAndAwaitsTheServersAnswer) {
-    test::FakeTerminal term;
-    Server server;
-    ASSERT_TRUE(server.ok());
-    const std::string url = server.url("rfc2217");
-    Link& link = netLink(url.c_str());
-    ASSERT_TRUE(openPlayed(link, server, url, true));
+TEST_F(Rfc2217Line, Rfc2217SendsSetControlAndAwaitsTheServersAnswer) {
     struct Case {
         ModemLine line;
         bool on;
@@ -642,7 +601,7 @@ TEST(NetLineModem, Rfc2217SendsSetControlAndAwaitsTheServersAnswer) {
         std::atomic<bool> done{false};
         std::string result = "not run";
         std::thread client([&] {
-            result = link.setModemLine(c.line, c.on);
+            result = link().setModemLine(c.line, c.on);
             done = true;
         });
         EXPECT_EQ(server.heard(0.1), setControl(5, c.value));
@@ -651,44 +610,29 @@ TEST(NetLineModem, Rfc2217SendsSetControlAndAwaitsTheServersAnswer) {
         client.join();
         EXPECT_EQ(result, "");
     }
-    link.close();
 }
 
 // A server that never answers, or answers with another value, has not done the step.
-TEST(NetLineModem, Rfc2217StepFailsWithoutTheAnswerItAskedFor) {
-    test::FakeTerminal term;
-    Server server;
-    ASSERT_TRUE(server.ok());
-    const std::string url = server.url("rfc2217");
-    Link& link = netLink(url.c_str());
-    ASSERT_TRUE(openPlayed(link, server, url, true));
-    EXPECT_EQ(link.setModemLine(ModemLine::Dtr, false),
+TEST_F(Rfc2217Line, Rfc2217StepFailsWithoutTheAnswerItAskedFor) {
+    EXPECT_EQ(link().setModemLine(ModemLine::Dtr, false),
               "the server does not answer the request (RFC 2217 SET-CONTROL)");
     EXPECT_EQ(server.heard(0.1), setControl(5, 9));
 
     std::string result;
-    std::thread client([&] { result = link.setModemLine(ModemLine::Rts, true); });
+    std::thread client([&] { result = link().setModemLine(ModemLine::Rts, true); });
     (void)server.heard(0.1);
     server.say(setControl(105, 12));
     client.join();
     EXPECT_EQ(result, "the server answered SET-CONTROL 11 with 12");
-    link.close();
 }
 
 // socket:// carries the data bytes alone: a modem line step is refused, naming what can reset
 // the board instead, and nothing goes to the server.
-TEST(NetLineModem, ASocketLineHasNoModemLines) {
-    test::FakeTerminal term;
-    Server server;
-    ASSERT_TRUE(server.ok());
-    const std::string url = server.url("socket");
-    Link& link = netLink(url.c_str());
-    ASSERT_TRUE(openPlayed(link, server, url, false));
-    EXPECT_EQ(link.setModemLine(ModemLine::Break, true),
+TEST_F(SocketLine, ASocketLineHasNoModemLines) {
+    EXPECT_EQ(link().setModemLine(ModemLine::Break, true),
               "socket:// carries no modem lines: reset the board with --reset-command, or reach "
               "the serial server by rfc2217://");
     EXPECT_EQ(server.heard(0.1), "");
-    link.close();
 }
 
 }  // namespace
