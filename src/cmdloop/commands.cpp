@@ -5,25 +5,6 @@
 
 #include "cmdloop/loopstate.h"
 
-namespace {
-
-// A row that keeps a record or a file argument without the handlers to reach them would go
-// unnoticed on the screen: the table is checked whole when it is built.
-constexpr bool rowsAreWhole() {
-    for (const COMMAND& row : commandTable) {
-        const bool recognised = (row.targets & 1) != 0;
-        if (recognised != (row.params != nullptr)) return false;
-        if (row.recorded.name != nullptr && row.operation == nullptr) return false;
-        if (!recognised && (row.operation != nullptr || row.fileWord != 0)) return false;
-    }
-    return true;
-}
-static_assert(rowsAreWhole(),
-              "every recognised row has a parameter phase, every recorded one "
-              "an operation, and an unrecognised one nothing");
-
-}  // namespace
-
 CMD lookupCommand(const char* token) {
     for (const COMMAND& row : commandTable) {
         if (std::strncmp(row.cmd, token, 2) == 0 && (row.targets & 1) != 0) return row.comm;

@@ -21,8 +21,12 @@ TEST(CommandTable, FortyThreeRowsWithDistinctCodesAndMnemonics) {
         codes.insert(row.comm);
         mnemonics.insert(row.cmd);
         EXPECT_EQ(std::string(row.cmd).size(), 2u) << row.cmd;
-        // A recognised row runs its parameter phase; the others never reach the dispatch.
-        EXPECT_EQ((row.targets & 1) != 0, row.params != nullptr) << row.cmd;
+        // A recognised row runs its parameter phase; the others never reach the dispatch, so
+        // an operation, a record or a file word there would never be reached either.
+        const bool recognised = (row.targets & 1) != 0;
+        EXPECT_EQ(recognised, row.params != nullptr) << row.cmd;
+        EXPECT_TRUE(row.recorded.name == nullptr || row.operation != nullptr) << row.cmd;
+        EXPECT_TRUE(recognised || (row.operation == nullptr && row.fileWord == 0)) << row.cmd;
     }
     EXPECT_EQ(numberOfCommands, 43);
     EXPECT_EQ(codes.size(), 43u);
