@@ -126,8 +126,10 @@ bool WholeFile::open(const char* name) {
         std::string candidate = stem + std::string(kSuffixLetters, 'X');
         if (!randomSuffix(candidate.data() + stem.size())) return false;
         fd = openWritable(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-        if (fd >= 0) temp_ = std::move(candidate);
-        else if (errno != EEXIST) return false;
+        if (fd >= 0)
+            temp_ = std::move(candidate);
+        else if (errno != EEXIST)
+            return false;
     }
     if (fd < 0) return false;  // errno EEXIST: every name tried was taken
     const char* none = nullptr;

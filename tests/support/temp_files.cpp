@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <algorithm>
 
 namespace test {
 
