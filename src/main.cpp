@@ -32,6 +32,7 @@
 #include "platform/regular_file.h"
 #include "platform/shown_text.h"
 #include "platform/terminal.h"
+#include "platform/whole_file.h"
 #include "record/oprecord.h"
 #include "rpc/output.h"
 #include "rpc/server.h"
@@ -74,6 +75,7 @@ void releaseAll(int sig) {
     Reset_IO(0);
     platform::restoreTerminal();
     sayBurnInterrupted();
+    platform::removeUnfinishedFile();
     BurnPackets burn{};
     const bool burning = burnPacketsSoFar(&burn.acknowledged, &burn.total);
     recordInterrupted(endingSignalName(sig), burning ? &burn : nullptr);
@@ -133,8 +135,10 @@ void takeDownSignalHandlers() {
     for (int sig : kHandledSignals) installHandler(sig, SIG_DFL, 0);
 }
 
+// A fatal end during a store leaves no half-written file behind either.
 [[noreturn]] void exitWithoutHandlers(int status) {
     takeDownSignalHandlers();
+    platform::removeUnfinishedFile();
     std::exit(status);
 }
 

@@ -14,6 +14,7 @@
 #include "files/dumplink.h"
 #include "files/getlink.h"
 #include "platform/regular_file.h"
+#include "platform/whole_file.h"
 
 namespace board {
 
@@ -54,14 +55,24 @@ int openDiscardDevice(const char* name) {
     return fd;
 }
 
-// SM's file: a regular file, made or emptied, or the discard and the full disk, which take a
-// store without keeping it (a read of the board alone, a full disk's report). A FIFO, a
-// terminal, any other device and a directory are refused; null with errno set as
-// platform::openWritable sets it.
-std::FILE* createStoreFile(const char* name) {
-    int fd = platform::openWritable(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0 && errno == EINVAL) fd = openDiscardDevice(name);
-    return platform::streamOf(fd, "w");
+// SM's file: a new whole file that takes the name once the store is complete, or the discard
+// and the full disk, written directly, which take a store without keeping it (a read of the
+// board alone, a full disk's report). A FIFO, a terminal, any other device and a directory
+// are refused; null with errno set as platform::WholeFile::open sets it.
+std::FILE* createStoreFile(const char* name, platform::WholeFile& whole) {
+    if (whole.open(name)) return whole.stream();
+    if (errno != EINVAL) return nullptr;
+    return platform::streamOf(openDiscardDevice(name), "w");
+}
+
+// Ends SM's file `out`: the whole file takes its name only when `keep`, else it is removed;
+// the discard and the full disk are closed. False with errno set when what was kept could not
+// be written whole.
+bool finishStoreFile(std::FILE* out, platform::WholeFile& whole, bool keep) {
+    if (whole.stream() == nullptr) return std::fclose(out) == 0 || !keep;
+    if (keep) return whole.commit();
+    whole.discard();
+    return true;
 }
 
 // a + b in 32 bits, wrapping as the target's addresses do.
@@ -212,21 +223,23 @@ Result<HexNotes> loadHexFile(const char* file, std::int32_t offset, const MEM_MA
 Result<Done> storeHexFile(const char* file, std::int32_t start, std::int32_t end,
                           std::int32_t offset, const MEM_MAP* map, HexCursor& cursor,
                           TransferProgress& progress, std::int16_t debug) {
-    std::FILE* out = createStoreFile(file);
+    platform::WholeFile whole;
+    std::FILE* out = createStoreFile(file, whole);
     if (out == nullptr)
         return fileFailure(FailureKind::FileRefused, kStoreError,
                            fileNote("Cannot create", file, platform::openProblem(errno)));
     progress.hexFileOpened();
     const int stored = storeChunks(out, start, end, offset, map, cursor, debug);
     int writeError = errno;
-    const bool closed = std::fclose(out) == 0;
+    const bool closed = finishStoreFile(out, whole, stored == 1);
     if (stored == 1 && !closed) writeError = errno;
     if (stored == 0) {
         Failure f = exchangeFailure("Store comm error - press any key to continue");
         f.wordsMoved = cursor.words;
         return f;
     }
-    // The file is incomplete (a full disk shows at the flush of the last run or the close).
+    // The store is incomplete (a full disk shows at the flush of the last run or the sync):
+    // the name keeps what it held.
     if (stored < 0 || !closed)
         return fileFailure(FailureKind::FileError, kStoreError,
                            fileNote("Writing", file, std::strerror(writeError)), cursor.words);

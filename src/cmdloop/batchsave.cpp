@@ -1,12 +1,11 @@
 #include "cmdloop/batchsave.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 
 #include "cmdloop/layout.h"
 #include "cmdloop/messages.h"
 #include "platform/regular_file.h"
+#include "platform/whole_file.h"
 
 void saveAsBatch(LoopInput& input, int entries, const std::function<void(std::FILE*)>& write) {
     if (entries <= 0) {
@@ -22,15 +21,14 @@ void saveAsBatch(LoopInput& input, int entries, const std::function<void(std::FI
         return;
     }
     // BA runs only a regular file: a device, a FIFO or a directory could never be run back.
-    std::FILE* f =
-        platform::streamOf(platform::openWritable(name, O_WRONLY | O_CREAT | O_TRUNC, 0666), "wb");
-    if (f == nullptr) {
+    // The list takes the name only once it is written whole.
+    platform::WholeFile f;
+    if (!f.open(name)) {
         char note[kNoteSize];
         fileNote(note, "Cannot create", name, platform::openProblem(errno));
         commandMessage("Error opening file.", note);
         return;
     }
-    write(f);
-    const bool written = std::ferror(f) == 0;
-    if (std::fclose(f) != 0 || !written) commandMessage("Error writing file.");
+    write(f.stream());
+    if (!f.commit()) commandMessage("Error writing file.");
 }

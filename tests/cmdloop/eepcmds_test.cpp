@@ -121,6 +121,20 @@ TEST_F(EepCmds, SaveBlocksTellsWhenTheFileCannotBeMadeOrWritten) {
     EXPECT_EQ(message(refused.size()), at20("Error writing file."));
 }
 
+// A full disk leaves the list saved before as it was, and nothing beside it.
+TEST_F(EepCmds, AFullDiskKeepsTheOldListWhole) {
+    const std::string file = dir.path("blocks.bat");
+    test::writeText(file, "EC\r\n");
+    {
+        const test::FileSizeLimit full(0);
+        run({"EA 1 0 1 P x", "ES " + file, "\ak"});
+    }
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(message(0), at20("Error writing file."));
+    EXPECT_EQ(test::readText(file), "EC\r\n");
+    EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"blocks.bat"});
+}
+
 // ES writes a file to be run with BA, so it takes no name that BA could not take.
 TEST_F(EepCmds, SavedBlocksAreRunBackWithBatchUnderAnyNameSaved) {
     const InDir in(dir.path());

@@ -369,6 +369,8 @@ TEST_F(LoadStore, FileNamesLongerThanTheFieldAreRefusedSayingSo) {
 TEST_F(LoadStore, StoreFailuresAreNeverComplete) {
     link.memory[0x10] = 1;
     link.script[3] = {};  // the second read of the second store goes unanswered
+    const std::string good = ":020000040000FA\r\n:0400000001000000FB\r\n:00000001FF\r\n";
+    test::writeText(path("cut.hex"), good);
     run({"SM 0 0 /dev/full 0", "\ak", "SM 0 FF " + path("cut.hex") + " 0", "\ak",
          "SM 0 0 " + path("no/such/dir.hex") + " 0", "\ak"});
     ASSERT_EQ(term.atKey.size(), 3u);
@@ -376,15 +378,39 @@ TEST_F(LoadStore, StoreFailuresAreNeverComplete) {
     EXPECT_EQ(term.atKey[0][21], std::string(10, ' ') + "Store error - press any key to continue");
     EXPECT_EQ(term.atKey[0][23],
               std::string(10, ' ') + "Writing /dev/full: No space left on device");
-    // A read that fails: what came before is in the file, without its end record.
+    // A read that fails: the old file is as it was, and nothing is left beside it.
     EXPECT_EQ(term.atKey[1][21],
               std::string(10, ' ') + "Store comm error - press any key to continue");
-    const std::string cut = test::readText(path("cut.hex"));
-    EXPECT_EQ(cut.find(":00000001FF"), std::string::npos);
-    EXPECT_NE(cut.find(":10000000"), std::string::npos);
+    EXPECT_EQ(test::readText(path("cut.hex")), good);
+    EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"cut.hex"});
     EXPECT_EQ(term.atKey[2][21], std::string(10, ' ') + "Store error - press any key to continue");
     EXPECT_EQ(term.atKey[2][23].substr(0, 24), std::string(10, ' ') + "Cannot create ");
     EXPECT_EQ(sent(READ_MEMORY).size(), 3u);  // the last store read nothing
+}
+
+// A store that succeeds over an old file writes what it writes onto a new name; a full disk
+// leaves the old file whole and nothing beside it.
+TEST_F(LoadStore, AStoreReplacesAnOldFileOnlyWhenItIsWhole) {
+    for (std::uint32_t a = 0; a < 0x400; ++a) link.memory[a] = patternWord(a);
+    const std::string old = ":020000040000FA\r\n:00000001FF\r\n";
+    test::writeText(path("over.hex"), old);
+    test::writeText(path("full.hex"), old);
+    {
+        const test::FileSizeLimit full(8192);  // a store of 512 words fits, of 1024 not
+        run({"SM 0 1FF " + path("fresh.hex") + " 0", "\ak", "SM 0 1FF " + path("over.hex") + " 0",
+             "\ak", "SM 0 3FF " + path("full.hex") + " 0", "\ak"});
+    }
+    ASSERT_EQ(term.atKey.size(), 3u);
+    EXPECT_EQ(term.atKey[1][21], std::string(10, ' ') + "Store memory complete");
+    const std::string fresh = test::readText(path("fresh.hex"));
+    EXPECT_EQ(fresh.substr(fresh.size() - 13), ":00000001FF\r\n");
+    EXPECT_EQ(test::readText(path("over.hex")), fresh);
+    EXPECT_EQ(term.atKey[2][21], std::string(10, ' ') + "Store error - press any key to continue");
+    EXPECT_EQ(term.atKey[2][23],
+              std::string(10, ' ') + "Writing " + path("full.hex") + ": File too large");
+    EXPECT_EQ(test::readText(path("full.hex")), old);
+    EXPECT_EQ(test::namesIn(dir.path()),
+              (std::vector<std::string>{"fresh.hex", "full.hex", "over.hex"}));
 }
 
 // SM writes a regular file, or the discard and the full disk; no FIFO (one no one reads must

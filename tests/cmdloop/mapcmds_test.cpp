@@ -180,6 +180,21 @@ TEST_F(MapSave, RefusesFilesItCannotCreateOrWrite) {
     EXPECT_EQ(term.atKey[2][21], message("Error writing file."));
 }
 
+// A full disk leaves the map saved before as it was, and nothing beside it.
+TEST_F(MapSave, AFullDiskKeepsTheOldFileWhole) {
+    const std::string file = dir.path("map.bat");
+    test::writeText(file, "MC\r\n");
+    addBlock(0, 0xFF, 4);
+    {
+        const test::FileSizeLimit full(0);
+        run({"MS " + file, "\ak"});
+    }
+    ASSERT_EQ(term.atKey.size(), 1u);
+    EXPECT_EQ(term.atKey[0][21], message("Error writing file."));
+    EXPECT_EQ(fileText(file), "MC\r\n");
+    EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"map.bat"});
+}
+
 // BA runs only a regular file: MS writes into nothing else, and a FIFO no one reads does not
 // block it.
 TEST_F(MapSave, RefusesWhatIsNoRegularFileWithWhy) {

@@ -14,6 +14,9 @@ void writeText(const std::string& path, const std::string& text);
 // The whole file at `path`, byte for byte; throws when it cannot be read.
 std::string readText(const std::string& path);
 
+// The names in the folder `dir`, sorted, without "." and "..".
+std::vector<std::string> namesIn(const std::string& dir);
+
 // A fresh directory, removed with its files when the object goes.
 class TempDir {
   public:
