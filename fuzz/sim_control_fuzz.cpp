@@ -28,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qsim::ControlLines cut;
     std::vector<std::string> lines;
     cut.feed(reinterpret_cast<const char*>(data + 1), size - 1, lines);
+    // Every state a board reaches by its inputs is a few lines deep: more lines a run only make
+    // an input dearer (an input of blank lines took thousands of patterns and queries).
+    constexpr std::size_t kLinesARun = 32;
+    if (lines.size() > kLinesARun) lines.resize(kLinesARun);
     for (const std::string& line : lines) {
         qsim::SessionOutput o;
         now += 1'000'000;
