@@ -52,9 +52,26 @@ void awaitTyped(int slave, std::size_t n) {
     }
 }
 
+// The keyboard of the whole run: opening a pseudo-terminal and closing it again took a fifth
+// of an input's time.
+const test::Pty& keyboard() {
+    static const test::Pty pty;
+    return pty;
+}
+
+// The screen the line editor draws on, as a terminal; what it sends is not kept, since nothing
+// reads it here.
+class Screen : public test::FakeTerminal {
+  public:
+    Screen() : FakeTerminal(true) {}
+    void write(int /*fd*/, const char* /*data*/, std::size_t /*n*/) override {}
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    if (!keyboard().ok()) std::abort();
+    rawSlave(keyboard().slave());
     // A few names for Tab's paths: a file, a folder with a file, and a hidden one.
     static const test::TempDir dir;
     if (chdir(dir.path().c_str()) != 0) std::abort();
@@ -68,16 +85,16 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > kMaxTyped) return -1;
-    test::Pty pty;
-    if (!pty.ok()) std::abort();
-    rawSlave(pty.slave());
+    const test::Pty& pty = keyboard();
+    // Each input starts with nothing typed, whatever the one before it left.
+    if (tcflush(pty.slave(), TCIFLUSH) != 0) std::abort();
     platform::PosixTerminal keys(pty.slave(), pty.slave(), pty.slave());
     (void)keys.keyFd();  // key mode before anything is typed
     const std::string typed = std::string(reinterpret_cast<const char*>(data), size) + kSequenceEnd;
     pty.type(typed);
     awaitTyped(pty.slave(), typed.size());
 
-    test::FakeTerminal screen(true);
+    Screen screen;
     int rows = 0;
     int cols = 0;
     platform::screenTakeOver(rows, cols);
