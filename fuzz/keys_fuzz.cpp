@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,19 +73,27 @@ class Screen : public test::FakeTerminal {
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     if (!keyboard().ok()) std::abort();
     rawSlave(keyboard().slave());
-    // A few names for Tab's paths: a file, a folder with a file, and a hidden one.
+    // A few names for Tab's paths: a file, a folder with a file, a hidden one, one Tab never
+    // offers (a blank in it), one too long for the file prompt, and a folder of more names than
+    // the message rows show. Typed paths stay in this directory (no input holds a slash).
     static const test::TempDir dir;
     if (chdir(dir.path().c_str()) != 0) std::abort();
     test::writeText("demo.ser", "");
     test::writeText("demo.bin", "");
     test::writeText(".hidden", "");
-    if (mkdir("images", 0755) != 0) std::abort();
+    test::writeText("demo two.ser", "");
+    test::writeText(std::string(60, 'd') + ".ser", "");
+    if (mkdir("images", 0755) != 0 || mkdir("archive", 0755) != 0) std::abort();
     test::writeText("images/app.ser", "");
+    for (int i = 0; i < 40; ++i) test::writeText("archive/app" + std::to_string(i) + ".ser", "");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > kMaxTyped) return -1;
+    // Tab lists the folder a path names: a typed slash could name /proc, /usr/bin or /work,
+    // thousands of names that change between runs. Tab itself still adds one after a folder.
+    if (std::memchr(data, '/', size) != nullptr) return -1;
     const test::Pty& pty = keyboard();
     // Each input starts with nothing typed, whatever the one before it left.
     if (tcflush(pty.slave(), TCIFLUSH) != 0) std::abort();
