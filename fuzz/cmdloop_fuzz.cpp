@@ -57,8 +57,8 @@ void emptyWorkingDirectory() {
 
 // The operator of one input: types its lines until the loop has drawn kScreenBudget bytes,
 // then stops typing and ends a running batch at its next line, as if its file ended there, so
-// no input (MB with a count of thousands, a long batch file) costs more than a few dozen of the
-// loop's turns. What the loop draws is counted, not kept: nothing reads it here.
+// no input (MB with a count of thousands, a long batch file) costs more than about a hundred of
+// the loop's turns. What the loop draws is counted, not kept: nothing reads it here.
 class FuzzOperator : public test::FakeTerminal {
   public:
     static constexpr std::size_t kScreenBudget = 8 * 1024;
