@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -55,18 +56,20 @@ void emptyWorkingDirectory() {
 }
 
 // The operator of one input: types its lines until the loop has drawn kScreenBudget bytes,
-// then stops typing and lets a running batch end with its current pass, so no input (MB with
-// a count of thousands) costs more than a few hundred of the loop's turns.
+// then stops typing and ends a running batch at its next line, as if its file ended there, so
+// no input (MB with a count of thousands, a long batch file) costs more than about a hundred of
+// the loop's turns. What the loop draws is counted, not kept: nothing reads it here.
 class FuzzOperator : public test::FakeTerminal {
   public:
-    static constexpr std::size_t kScreenBudget = 32 * 1024;
+    static constexpr std::size_t kScreenBudget = 8 * 1024;
 
     explicit FuzzOperator(LoopInput& input) : input_(input) {}
 
-    void write(int fd, const char* data, std::size_t n) override {
-        FakeTerminal::write(fd, data, n);
+    void write(int /*fd*/, const char* /*data*/, std::size_t n) override {
         drawn_ += n;
-        if (drawn_ > kScreenBudget && input_.batchCount > 1) input_.batchCount = 1;
+        if (!tired()) return;
+        if (input_.batchCount > 1) input_.batchCount = 1;
+        if (input_.fpBatch != nullptr) std::fseek(input_.fpBatch, 0, SEEK_END);
     }
     bool keyWaiting() override { return !tired() && FakeTerminal::keyWaiting(); }
     platform::Key readKey() override {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,32 +53,57 @@ void awaitTyped(int slave, std::size_t n) {
     }
 }
 
+// The keyboard of the whole run: opening a pseudo-terminal and closing it again took a fifth
+// of an input's time.
+const test::Pty& keyboard() {
+    static const test::Pty pty;
+    return pty;
+}
+
+// The screen the line editor draws on, as a terminal; what it sends is not kept, since nothing
+// reads it here.
+class Screen : public test::FakeTerminal {
+  public:
+    Screen() : FakeTerminal(true) {}
+    void write(int /*fd*/, const char* /*data*/, std::size_t /*n*/) override {}
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    // A few names for Tab's paths: a file, a folder with a file, and a hidden one.
+    if (!keyboard().ok()) std::abort();
+    rawSlave(keyboard().slave());
+    // A few names for Tab's paths: a file, a folder with a file, a hidden one, one Tab never
+    // offers (a blank in it), one too long for the file prompt, and a folder of more names than
+    // the message rows show. Typed paths stay in this directory (no input holds a slash).
     static const test::TempDir dir;
     if (chdir(dir.path().c_str()) != 0) std::abort();
     test::writeText("demo.ser", "");
     test::writeText("demo.bin", "");
     test::writeText(".hidden", "");
-    if (mkdir("images", 0755) != 0) std::abort();
+    test::writeText("demo two.ser", "");
+    test::writeText(std::string(60, 'd') + ".ser", "");
+    if (mkdir("images", 0755) != 0 || mkdir("archive", 0755) != 0) std::abort();
     test::writeText("images/app.ser", "");
+    for (int i = 0; i < 40; ++i) test::writeText("archive/app" + std::to_string(i) + ".ser", "");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > kMaxTyped) return -1;
-    test::Pty pty;
-    if (!pty.ok()) std::abort();
-    rawSlave(pty.slave());
+    // Tab lists the folder a path names: a typed slash could name /proc, /usr/bin or /work,
+    // thousands of names that change between runs. Tab itself still adds one after a folder.
+    if (std::memchr(data, '/', size) != nullptr) return -1;
+    const test::Pty& pty = keyboard();
+    // Each input starts with nothing typed, whatever the one before it left.
+    if (tcflush(pty.slave(), TCIFLUSH) != 0) std::abort();
     platform::PosixTerminal keys(pty.slave(), pty.slave(), pty.slave());
     (void)keys.keyFd();  // key mode before anything is typed
     const std::string typed = std::string(reinterpret_cast<const char*>(data), size) + kSequenceEnd;
     pty.type(typed);
     awaitTyped(pty.slave(), typed.size());
 
-    test::FakeTerminal screen(true);
+    Screen screen;
     int rows = 0;
     int cols = 0;
     platform::screenTakeOver(rows, cols);

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build-fuzz/) and runs each one from its seeds in
 # fuzz/corpus/NAME for a bounded number of inputs or time, whichever ends first. One line per
-# target: inputs run, exec/s, wall time and findings.
+# target as it ends (inputs run, exec/s, wall time and findings), and at the close a table of
+# every target that says what ended its run: the inputs asked for, the time or a crash.
 #
 #   scripts/fuzz.sh [--runs N] [--time SECONDS] [--jobs N] [NAME...]
 #
 # --runs     inputs per target (default 10000000)
-# --time     seconds per target at most (default 10800: the command loop's target needs about
-#            1.5 hours for 10^7 inputs on four jobs, the others minutes)
+# --time     seconds per target at most (default 3600: the slowest targets need about 20
+#            minutes for 10^7 inputs on four jobs)
 # --jobs     fuzzing processes per target, libFuzzer's -fork (default 4)
 # NAME       targets to run (default every fuzz_* program the build makes)
 #
@@ -21,7 +22,7 @@ root=$PWD
 source scripts/stages.sh
 
 runs=10000000
-seconds=10800
+seconds=3600
 jobs=4
 targets=()
 while [ $# -gt 0 ]; do
@@ -58,7 +59,11 @@ trap 'rm -rf "$scratch"' EXIT
 # found KIND: how many KIND-* inputs (crash, leak, timeout, oom) the current run left.
 found() { find "$findings" -type f -name "$1-*" -newer "$scratch/$name/started" | wc -l; }
 
+# table ROW...: the closing table's columns, one line.
+table() { printf '%-10s %10s %9s %7s %8s %9s %14s %s\n' "$@"; }
+
 status=0
+rows=()
 for name in "${targets[@]}"; do
   program=$root/$out/fuzz/fuzz_$name
   [ -x "$program" ] || { echo "fuzz: no target $name ($program)" >&2; exit 2; }
@@ -81,8 +86,22 @@ for name in "${targets[@]}"; do
   last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -n 1 || true)
   inputs=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"${last:-#0:}")
   crashes=$(($(found crash) + $(found leak)))
-  echo "$name: $inputs inputs, $((inputs / (wall > 0 ? wall : 1))) exec/s, ${wall}s," \
-    "$crashes crashes, $(found timeout) timeouts, $(found oom) out of memory (log: $log)"
+  timeouts=$(found timeout)
+  ooms=$(found oom)
+  rate=$((inputs / (wall > 0 ? wall : 1)))
+  echo "$name: $inputs inputs, $rate exec/s, ${wall}s," \
+    "$crashes crashes, $timeouts timeouts, $ooms out of memory (log: $log)"
   [ "$crashes" = 0 ] || echo "$name: its crash is in $findings/" >&2
+  if [ "$crashes" != 0 ]; then
+    ended=crash
+  elif [ "$inputs" -ge "$runs" ]; then
+    ended=inputs
+  else
+    ended="time"
+  fi
+  rows+=("$(table "$name" "$inputs" "$rate" "${wall}s" "$crashes" "$timeouts" "$ooms" "$ended")")
 done
+echo
+table target inputs inputs/s wall crashes timeouts "out of memory" "ended by"
+printf '%s\n' "${rows[@]}"
 exit "$status"
