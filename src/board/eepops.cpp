@@ -65,16 +65,12 @@ bool writeWords(std::int16_t cmd, std::uint32_t address, int words, std::int16_t
     return true;
 }
 
-Failure failure(FailureKind kind, std::string message, std::string note = {}) {
-    return Failure{kind, std::move(message), std::move(note), {}, 0};
-}
-
 }  // namespace
 
 Result<std::vector<std::uint32_t>> readSerialEeprom(std::uint32_t address, std::uint16_t count,
                                                     TransferProgress& progress,
                                                     std::int16_t debug) {
-    if (count < 1 || count > kMaxReadWords) return failure(FailureKind::Refused, kCommError);
+    if (count < 1 || count > kMaxReadWords) return failureOf(FailureKind::Refused, kCommError);
     std::vector<std::uint32_t> words(count);
     if (!readWords(READ_SERIAL_EEPROM, address, count, 4,
                    reinterpret_cast<std::uint8_t*>(words.data()), progress, debug))
@@ -99,7 +95,7 @@ const char* blockRefusal(const EEP_BLOCK& block) {
 Result<Done> saveEepBlock(const EEP_BLOCK& block, const char* comment, const FILE_NAMES* cm,
                           const MEM_MAP* map, TransferProgress& progress, std::int16_t debug,
                           char* fileName) {
-    if (const char* refusal = blockRefusal(block)) return failure(FailureKind::Refused, refusal);
+    if (const char* refusal = blockRefusal(block)) return failureOf(FailureKind::Refused, refusal);
     const std::int16_t cmd = block.type == 0 ? READ_MEMORY : READ_SERIAL_EEPROM;
     std::vector<std::uint8_t> words(kEepBufBytes);
     if (!readWords(cmd, static_cast<std::uint32_t>(block.start), block.size, blockWidth(block, map),
@@ -112,7 +108,7 @@ Result<Done> saveEepBlock(const EEP_BLOCK& block, const char* comment, const FIL
                   result == -1 ? "Cannot create %s - press any key to continue"
                                : "Writing %s failed, file removed - press any key to continue",
                   fileName);
-    return failure(result == -1 ? FailureKind::FileRefused : FailureKind::FileError, text);
+    return failureOf(result == -1 ? FailureKind::FileRefused : FailureKind::FileError, text);
 }
 
 Result<Done> burnEepBlock(const char* file, const EEP_BLOCK& block, const MEM_MAP* map,
@@ -123,14 +119,12 @@ Result<Done> burnEepBlock(const char* file, const EEP_BLOCK& block, const MEM_MA
     const int openError = errno;
     progress.blockFileRead();
     if (result == -1) {
-        char note[256];
-        std::snprintf(note, sizeof note, "Cannot open %s: %s", file,
-                      platform::openProblem(openError));
-        return failure(FailureKind::FileRefused, "File not found.", note);
+        return failureOf(FailureKind::FileRefused, "File not found.",
+                         fileNote("Cannot open", file, platform::openProblem(openError)));
     }
     // Whole words of exactly the block's size: a stray byte is no block of this one.
     if (result < 0 || bytes != block.size * 4)
-        return failure(FailureKind::FileError, "File size incorrect.");
+        return failureOf(FailureKind::FileError, "File size incorrect.");
     const std::int16_t cmd = block.type == 0 ? WRITE_MEMORY : WRITE_SERIAL_EEPROM;
     if (!writeWords(cmd, static_cast<std::uint32_t>(block.start), block.size,
                     blockWidth(block, map), words.data(), progress, debug))

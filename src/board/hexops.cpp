@@ -80,18 +80,6 @@ std::int32_t plus(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-// "<what> <file>: <why>", a note naming a file.
-std::string fileNote(const char* what, const char* file, const char* why) {
-    char note[kNoteBytes];
-    std::snprintf(note, sizeof note, "%s %s: %s", what, file, why);
-    return note;
-}
-
-Failure fileFailure(FailureKind kind, const char* message, std::string note,
-                    std::uint64_t words = 0) {
-    return Failure{kind, message, std::move(note), {}, words};
-}
-
 // The note `format` makes of the count, the first line and the file name when the reader
 // counted such lines; "" when it counted none.
 __attribute__((format(printf, 2, 0))) std::string linesNote(const HEX_LINES& lines,
@@ -194,8 +182,8 @@ Result<HexNotes> loadHexFile(const char* file, std::int32_t offset, const MEM_MA
     // Only a regular file: a device or a FIFO would feed the load without end or block it.
     std::FILE* in = platform::openRegularFile(file, "r");
     if (in == nullptr)
-        return fileFailure(FailureKind::FileRefused, kLoadError,
-                           fileNote("Cannot open", file, platform::openProblem(errno)));
+        return failureOf(FailureKind::FileRefused, kLoadError,
+                         fileNote("Cannot open", file, platform::openProblem(errno)));
     progress.hexFileOpened();
     const bool sent = sendChunks(in, offset, map, cursor, debug);
     const bool readFailed = std::ferror(in) != 0;
@@ -215,8 +203,8 @@ Result<HexNotes> loadHexFile(const char* file, std::int32_t offset, const MEM_MA
     }
     // What came before the fault is in the target; the rest of the file is not.
     if (readFailed)
-        return fileFailure(FailureKind::FileError, kLoadError,
-                           fileNote("Reading", file, std::strerror(readError)), cursor.words);
+        return failureOf(FailureKind::FileError, kLoadError,
+                         fileNote("Reading", file, std::strerror(readError)), {}, cursor.words);
     return notes;
 }
 
@@ -226,8 +214,8 @@ Result<Done> storeHexFile(const char* file, std::int32_t start, std::int32_t end
     platform::WholeFile whole;
     std::FILE* out = createStoreFile(file, whole);
     if (out == nullptr)
-        return fileFailure(FailureKind::FileRefused, kStoreError,
-                           fileNote("Cannot create", file, platform::openProblem(errno)));
+        return failureOf(FailureKind::FileRefused, kStoreError,
+                         fileNote("Cannot create", file, platform::openProblem(errno)));
     progress.hexFileOpened();
     const int stored = storeChunks(out, start, end, offset, map, cursor, debug);
     int writeError = errno;
@@ -241,8 +229,8 @@ Result<Done> storeHexFile(const char* file, std::int32_t start, std::int32_t end
     // The store is incomplete (a full disk shows at the flush of the last run or the sync):
     // the name keeps what it held.
     if (stored < 0 || !closed)
-        return fileFailure(FailureKind::FileError, kStoreError,
-                           fileNote("Writing", file, std::strerror(writeError)), cursor.words);
+        return failureOf(FailureKind::FileError, kStoreError,
+                         fileNote("Writing", file, std::strerror(writeError)), {}, cursor.words);
     return Done{};
 }
 

@@ -19,11 +19,6 @@ constexpr char kStatusCommError[] = "Status - comm error - press any key to cont
 constexpr char kWriteError[] = "Write error - press any key to continue";
 constexpr char kMiscCommError[] = "Misc - comm error - press any key to continue";
 
-Failure failure(FailureKind kind, std::string message, std::string note = {},
-                std::string secondNote = {}) {
-    return Failure{kind, std::move(message), std::move(note), std::move(secondNote), 0};
-}
-
 // A WRITE_MEMORY packet with no data yet at `address`.
 PACKET writePacket(std::uint32_t address) {
     PACKET pack{};
@@ -52,14 +47,14 @@ std::optional<Failure> imageRefusal(const char* file, OfpUse use, const char* re
                                     std::uint32_t* words) {
     OfpFault fault;
     if (inspectOfpFile(file, use, words, &fault) != -2) return std::nullopt;
-    return failure(FailureKind::BadImage, refusal, fault.message, fault.where);
+    return failureOf(FailureKind::BadImage, refusal, fault.message, fault.where);
 }
 
 // Why an image the transfer could not open was not opened: "Cannot open NAME: why"; nothing
 // for the empty name of a name the prompt refused as too long.
 std::string cannotOpenNote(const char* file) {
     if (file[0] == '\0') return {};
-    return std::string("Cannot open ") + file + ": " + ofpOpenProblem(file);
+    return fileNote("Cannot open", file, ofpOpenProblem(file));
 }
 
 // The load's face, passed on, and whether any section began.
@@ -83,6 +78,15 @@ class SectionWatch : public TransferProgress {
 };
 
 }  // namespace
+
+Failure failureOf(FailureKind kind, std::string message, std::string note, std::string secondNote,
+                  std::uint64_t wordsMoved) {
+    return Failure{kind, std::move(message), std::move(note), std::move(secondNote), wordsMoved};
+}
+
+std::string fileNote(const char* what, const char* file, const char* why) {
+    return std::string(what) + " " + file + ": " + why;
+}
 
 const char* failureKindName(FailureKind kind) {
     switch (kind) {
@@ -134,7 +138,7 @@ Failure exchangeFailure(const char* message) {
         case ExchangeFault::Silence:
             break;
     }
-    return failure(kind, message);
+    return failureOf(kind, message);
 }
 
 Result<OFP_STATUS> readStatus(std::int16_t debug) {
@@ -150,7 +154,7 @@ const char* ramTestRefusal(const RamTest& test) {
 }
 
 Result<TEST_STATUS> ramTest(const RamTest& test, std::int16_t debug) {
-    if (const char* refusal = ramTestRefusal(test)) return failure(FailureKind::Refused, refusal);
+    if (const char* refusal = ramTestRefusal(test)) return failureOf(FailureKind::Refused, refusal);
     TEST_STATUS answer{};
     if (!GetRAMtest(&answer, test.address, std::int16_t(test.pattern), test.addressBits, debug))
         return exchangeFailure(kStatusCommError);
@@ -160,7 +164,7 @@ Result<TEST_STATUS> ramTest(const RamTest& test, std::int16_t debug) {
 Result<std::vector<std::uint32_t>> readMemory(std::uint32_t address, std::uint16_t count,
                                               std::int16_t debug) {
     constexpr char kExamineError[] = "Examine - comm error - press any key to continue";
-    if (count < 1 || count > kMaxReadWords) return failure(FailureKind::Refused, kExamineError);
+    if (count < 1 || count > kMaxReadWords) return failureOf(FailureKind::Refused, kExamineError);
     std::vector<std::uint32_t> words(count);
     if (!GetDataBlock(READ_MEMORY, words.data(), std::int16_t(count), address, debug))
         return exchangeFailure(kExamineError);
@@ -196,7 +200,7 @@ Fill alignedFill(const MEM_MAP* map, std::uint32_t start, std::uint32_t end, std
 Result<Done> fillMemory(const Fill& fill, std::uint32_t& next, std::int16_t debug) {
     const std::uint64_t words = fillWords(fill);
     next = fill.start;
-    if (words > kMaxFillWords) return failure(FailureKind::TooLarge, "Fill range too large.");
+    if (words > kMaxFillWords) return failureOf(FailureKind::TooLarge, "Fill range too large.");
     auto remaining = static_cast<std::int32_t>(words * 4);
     PACKET pack = writePacket(next);
     for (int i = 0; i < kPacketDataBytes / 4; ++i) pack.data[i] = fill.word;
@@ -244,12 +248,12 @@ Result<Burned> burnProgram(const char* file, const OFP_STATUS& status, TransferP
         char reason[81];
         std::snprintf(reason, sizeof reason, "The program is %lu words, the program area holds %ld",
                       static_cast<unsigned long>(words), long(status.promAvail));
-        return failure(FailureKind::TooLarge, kRefused, reason);
+        return failureOf(FailureKind::TooLarge, kRefused, reason);
     }
     const std::int16_t result = burnOfp(file, progress, debug);
     if (result < 0)
-        return failure(FailureKind::FileRefused,
-                       "Burn - file not found - press any key to continue", cannotOpenNote(file));
+        return failureOf(FailureKind::FileRefused,
+                         "Burn - file not found - press any key to continue", cannotOpenNote(file));
     if (result > 0) return exchangeFailure("Burn error - press any key to continue");
     return Burned{words};
 }
@@ -262,10 +266,10 @@ Result<Verified> verifyProgram(const char* file, OFP_STATUS& status, TransferPro
         return *refusal;
     if (!GetStatus(&status, sizeof status, debug)) return exchangeFailure("Status error.");
     // Only -1: a board without boot loader (-2) is verified.
-    if (status.active == -1) return failure(FailureKind::NoProgram, "No program in memory.");
+    if (status.active == -1) return failureOf(FailureKind::NoProgram, "No program in memory.");
     const std::int16_t result = verifyOfp(file, &status, progress, debug);
     if (result == -1)
-        return failure(FailureKind::FileRefused, "File not found.", cannotOpenNote(file));
+        return failureOf(FailureKind::FileRefused, "File not found.", cannotOpenNote(file));
     if (result == -2) return exchangeFailure("Comm error.");
     return Verified{result};
 }
@@ -278,13 +282,13 @@ Result<Done> loadAndRun(const char* file, TransferProgress& progress, std::int16
     SectionWatch watch(progress);
     const std::int16_t result = loadRamAndRunOfp(file, watch, debug);
     if (result < 0)
-        return failure(FailureKind::FileRefused, "Run - file not found - press any key to continue",
-                       cannotOpenNote(file));
+        return failureOf(FailureKind::FileRefused,
+                         "Run - file not found - press any key to continue", cannotOpenNote(file));
     constexpr char kCommError[] = "Run - comm error - press any key to continue";
     // Nothing loaded is no exchange's fault: the image held no section.
     if (result > 0)
         return watch.began() ? exchangeFailure(kCommError)
-                             : failure(FailureKind::Refused, kCommError);
+                             : failureOf(FailureKind::Refused, kCommError);
     return Done{};
 }
 

@@ -50,6 +50,12 @@ struct Failure {
     std::uint64_t wordsMoved = 0;  // words a transfer moved before it failed
 };
 
+// A failure of `kind` with the loop's `message`, its notes, and the words moved before it.
+Failure failureOf(FailureKind kind, std::string message, std::string note = {},
+                  std::string secondNote = {}, std::uint64_t wordsMoved = 0);
+// "<what> <file>: <why>", the note that names a file an operation could not use.
+std::string fileNote(const char* what, const char* file, const char* why);
+
 // An operation's value, or its failure.
 template <typename T>
 class Result {
