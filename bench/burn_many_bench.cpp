@@ -44,9 +44,8 @@ double timedRun(const std::vector<std::string>& args, const std::string& out) {
     return seconds;
 }
 
-// Paced boards of their own, each in its folder under `dir`, with `extra` options; each one's
-// line is also reachable as FOLDER/line, its control FIFO (when `extra` asks for it) is
-// FOLDER/line.control.
+// Paced boards of their own, each in its folder under `dir`; each one's line is also reachable
+// as FOLDER/line, and a `held` board's control FIFO is FOLDER/line.control.
 std::vector<std::unique_ptr<bench::Sim>> pacedBoards(const std::string& dir, int count, int burnMs,
                                                      bool held = false) {
     std::vector<std::unique_ptr<bench::Sim>> boards;

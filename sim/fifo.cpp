@@ -49,8 +49,10 @@ bool openControlFifo(const std::string& path, ControlFifo& fifo, std::string& er
     fifo.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     fifo.keeper = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     struct stat st {};
-    if (fifo.fd < 0 || fifo.keeper < 0 || ::fstat(fifo.fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
-        err = "cannot open the FIFO " + path + ": " + std::strerror(errno ? errno : EINVAL);
+    const bool opened = fifo.fd >= 0 && fifo.keeper >= 0 && ::fstat(fifo.fd, &st) == 0;
+    if (!opened || !S_ISFIFO(st.st_mode)) {
+        err = "cannot open the FIFO " + path + ": " +
+              (opened ? std::string("it is not a FIFO") : std::string(std::strerror(errno)));
         ::unlink(path.c_str());  // ours: just made
         fifo.path.clear();
         closeControlFifo(fifo);

@@ -260,6 +260,10 @@ bool parseSimOptions(int argc, const char* const* argv, SimOptions& out, std::st
         err = "--reset-on needs --control PATH, through which its input is set";
         return false;
     }
+    if (out.session.held && out.controlPath.empty()) {
+        err = "--held needs --control PATH, through which the board is reset";
+        return false;
+    }
     return true;
 }
 

@@ -698,6 +698,7 @@ TEST(SimOptions, RefusesBadOptionsAndValues) {
                                                          {"--control", ""},
                                                          {"--control", "c", "--reset-on", "cts"},
                                                          {"--reset-on", "rts"},
+                                                         {"--held"},
                                                          {"--st", "x"},
                                                          {"-x"},
                                                          {"stray"},

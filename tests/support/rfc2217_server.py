@@ -1,4 +1,4 @@
-#!/ usr / bin / python3
+#!/usr/bin/python3
 """An RFC 2217 serial server in front of quendar-sim's pseudo-terminal, for the tests.
 
 pyserial's PortManager plays the server's side of the protocol. The port it drives is the
@@ -41,7 +41,7 @@ class SimPort:
         self.stopbits = serial.STOPBITS_ONE
         self.xonxoff = False
         self.rtscts = False
-#The board drives no modem lines back.
+        # The board drives no modem lines back.
         self.cts = self.dsr = self.ri = self.cd = False
 
     def _send(self, name, level):

@@ -52,13 +52,17 @@ class VerifyFixture : public ::testing::Test {
         program = image[4].words;
         const std::string name = dir.path("p.bin");
         writeImage(name, image, false);
-        const std::uint32_t step = width == 0 ? 1 : std::uint32_t(4 / width);
-        for (std::uint32_t i = 0; i < words; ++i) fakeLink().memory[kStart + i * step] = program[i];
+        for (std::uint32_t i = 0; i < words; ++i)
+            fakeLink().memory[kStart + i * step(width)] = program[i];
         return name;
     }
     // Spoils word i of the EEPROM copy.
     void spoil(std::uint32_t i, std::int32_t width = 4) {
-        fakeLink().memory[kStart + i * std::uint32_t(4 / width)] ^= kSpoiled;
+        fakeLink().memory[kStart + i * step(width)] ^= kSpoiled;
+    }
+    // Addresses a word takes at `width` bytes an address; width 0 steps one, as verify does.
+    static std::uint32_t step(std::int32_t width) {
+        return width == 0 ? 1 : std::uint32_t(4 / width);
     }
     // The listing's entry of spoiled word i at `addr`: the address, the file's word, the
     // EEPROM's.
