@@ -233,11 +233,8 @@ int burnAndVerify(ARGS& args, OperationRecord& burn, const BoardState& board,
 // the operator was shown it; empty when the board acknowledged it.
 std::string bootAfterBurn(const ARGS& args) {
     OperationRecord boot("boot");
-    PACKET pack{};
-    pack.head.length = kPacketHeadBytes;
-    pack.head.command = std::int8_t(BOOT_DEFAULT);
     std::string failure;
-    if (xmitPacket(&pack, ackWait(BOOT_DEFAULT), args.debug) == 0)
+    if (!board::boot(args.debug))
         failure =
             sayFailure("quendar: --after boot: the board did not acknowledge the boot packet");
     else if (args.QUIET == 0)

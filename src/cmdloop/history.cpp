@@ -210,7 +210,11 @@ void History::add(const std::string& line) {
     if (lines_.size() > kHistoryLines) lines_.erase(lines_.begin());
     if (fd_ >= 0) {
         const FileLock lock(fd_);  // never between a cut's read and its rewrite
-        // A last line left without its end (an editor's, a full disk's) would swallow this one.
-        writeAll(fd_, (endsWithLineEnd(fd_) ? "" : "\n") + line + "\n");
+        // A last line left without its end (an editor's) would swallow this one; a line a full
+        // disk cut short is taken back, so no other window ever reads half of it.
+        struct stat before {};
+        const bool sized = ::fstat(fd_, &before) == 0;
+        if (!writeAll(fd_, (endsWithLineEnd(fd_) ? "" : "\n") + line + "\n") && sized)
+            (void)::ftruncate(fd_, before.st_size);
     }
 }

@@ -34,9 +34,9 @@ std::string joinGroupHint(const char* device) {
         return "";
     const group* g = ::getgrgid(st.st_gid);
     if (g == nullptr) return "";
-    return std::string("quendar: ") + platform::shownText(device) + " belongs to group " +
-           g->gr_name + "; join it with 'sudo usermod -aG " + g->gr_name +
-           " $USER', then log in again\n";
+    const std::string group = platform::shownText(g->gr_name);
+    return std::string("quendar: ") + platform::shownText(device) + " belongs to group " + group +
+           "; join it with 'sudo usermod -aG " + group + " $USER', then log in again\n";
 }
 
 // A USB adapter's latency timer: shown at debug 1, and warned of when it is still above 1 ms

@@ -316,7 +316,7 @@ class NetLink final : public Link {
         if (speaksTelnet()) {
             begin_ = end_ = 0;  // the negotiation is no answer of the board's
             return lostBy(std::string("the server speaks Telnet: name the line ") + kTelnetScheme +
-                          (url_ + std::strlen(kSocketScheme)));
+                          platform::shownText(url_ + std::strlen(kSocketScheme)));
         }
         // The board answers again: a later loss is a loss of its own.
         if (!onlyText_ && state_ == LineState::Open) lossReported_ = false;

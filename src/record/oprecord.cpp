@@ -161,11 +161,7 @@ RecordFile* installedRecordFile() {
 }
 
 OperationRecord::OperationRecord(const char* operation) : file_(gInstalled), operation_(operation) {
-    if (!recording()) return;
-    time_ = utcNow();
-    start_ = platform::clock().now();
-    clock_gettime(CLOCK_MONOTONIC, &monotonicStart_);
-    prepareInterrupted();
+    restart();
 }
 
 void OperationRecord::restart() {
@@ -288,7 +284,10 @@ void recordInterrupted(const char* signalName, const BurnPackets* burn) {
     (void)::write(2, line->warning.data(), line->warningPrefix + why.size());
 }
 
-void recordFatalEnd(const char* result) {
+namespace {
+
+// recordFatalEnd's line, with signals held.
+void writeFatalEnd(const char* result) {
     InterruptedLine* line = gUnderWay.exchange(nullptr);
     if (line == nullptr) return;
     // The prepared text ends in the result's opening quote: the result goes in as JSON.
@@ -299,4 +298,15 @@ void recordFatalEnd(const char* result) {
     if (error == 0) return;
     platform::errPrintf("%.*s%s\n", int(line->warningPrefix), line->warning.data(),
                         error > 0 ? std::strerror(error) : "written only in part");
+}
+
+}  // namespace
+
+void recordFatalEnd(const char* result) {
+    // A signal between taking the line and writing it would find nothing to write: it waits.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    writeFatalEnd(result);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }

@@ -151,6 +151,21 @@ TEST(HistoryFile, ALineEnteredBehindALastLineWithoutItsEndStandsOnItsOwn) {
     EXPECT_EQ(next.lines(), (std::vector<std::string>{"RM 1000 4", "DS", "BU app.ser"}));
 }
 
+// A full disk that takes only part of a line: the part is taken back, so neither this window
+// nor another ever reads half a command as one of the history's lines.
+TEST(HistoryFile, ALineAFullDiskCutsShortIsTakenBack) {
+    test::TempDir dir;
+    const std::string path = dir.path("history");
+    test::writeText(path, "RM 1000 4\n");
+    {
+        History h;
+        h.open(path);
+        const test::FileSizeLimit full(14);  // room for "LM b" of the next line
+        h.add("LM big.ser 0");
+    }
+    EXPECT_EQ(test::readText(path), "RM 1000 4\n");
+}
+
 TEST(HistoryFile, ThePlantedTrimFileLinkOfEarlierRunsIsLeftAlone) {
     test::TempDir dir;
     const std::string path = dir.path("history");
