@@ -297,14 +297,6 @@ void recordImageWords(OperationRecord& record, const std::string& file) {
         record.setWords(words);
 }
 
-// The error of a transfer of the image `file`: a file refused says why.
-Error imageError(const board::Failure& failure, const std::string& file) {
-    Error error = operationError(failure);
-    if (failure.kind == board::FailureKind::FileRefused && !error.data.contains("reason"))
-        error.data["reason"] = ofpOpenProblem(file.c_str());
-    return error;
-}
-
 // Compares the image `file` with the board, recorded as "verify": every difference, or the
 // error of a verify that could not compare.
 Outcome compare(Call& call, const std::string& file, Progress& progress) {
@@ -313,7 +305,7 @@ Outcome compare(Call& call, const std::string& file, Progress& progress) {
     recordImageWords(*record, file);
     const board::Result<board::Verified> verified =
         board::verifyProgram(file.c_str(), call.session.status, progress, call.session.debug);
-    if (!verified) return record.finish(imageError(verified.failure(), file));
+    if (!verified) return record.finish(operationError(verified.failure()));
     const std::size_t count = progress.differences().size();
     // The record keeps the verdict the loop shows; the answer is the differences themselves.
     char verdict[48];
@@ -342,7 +334,7 @@ Outcome burn(Call& call) {
     const board::Result<board::Burned> burned =
         board::burnProgram(file.c_str(), call.session.status, progress, call.session.debug);
     record.readAfter();
-    if (!burned) return record.finish(imageError(burned.failure(), file));
+    if (!burned) return record.finish(operationError(burned.failure()));
     record.finish(Json::object());
     Json result = {{"packets", progress.packets()}, {"words", burned->words}};
     if (!andVerify) return result;
@@ -371,7 +363,7 @@ Outcome run(Call& call) {
     record->setFile(file.c_str());
     const board::Result<board::Done> ran =
         board::loadAndRun(file.c_str(), progress, call.session.debug);
-    if (!ran) return record.finish(imageError(ran.failure(), file));
+    if (!ran) return record.finish(operationError(ran.failure()));
     return record.finish(
         Json{{"sections", progress.sections()}, {"address", progress.firstAddress()}});
 }
@@ -425,10 +417,7 @@ Outcome mapAdd(Call& call) {
     if (!call.params.ok()) return call.params.error();
     if (block.width == 3) return invalidParams("\"width\" must be 1, 2 or 4");
     if (const char* refusal = board::addMapEntry(block, call.session.map)) {
-        board::Failure failure;
-        failure.kind = board::FailureKind::Refused;
-        failure.message = refusal;
-        return operationError(failure);
+        return operationError(board::failureOf(board::FailureKind::Refused, refusal));
     }
     return Json{{"blocks", call.session.map.nBlocks}};
 }

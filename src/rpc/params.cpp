@@ -106,10 +106,6 @@ std::vector<std::uint32_t> Params::words(const char* name, std::size_t least, st
     return out;
 }
 
-bool Params::given(const char* name) {
-    return member(name) != nullptr;
-}
-
 bool Params::ok() {
     if (failed_) return false;
     for (const auto& [name, value] : params_.items()) {

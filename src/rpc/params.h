@@ -32,8 +32,6 @@ class Params {
     std::size_t choice(const char* name, const std::vector<const char*>& choices);
     // The array `name` of `least` to `most` words (0..0xFFFFFFFF each).
     std::vector<std::uint32_t> words(const char* name, std::size_t least, std::size_t most);
-    // Whether `name` was given at all (it counts as read).
-    bool given(const char* name);
 
     // True while every parameter read was good and, once all are read, none is left unread.
     bool ok();

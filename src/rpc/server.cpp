@@ -1,10 +1,13 @@
 #include "rpc/server.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/console.h"
 
 namespace rpc {
 
@@ -33,7 +36,12 @@ bool LineReader::next(std::string& line, bool& tooLong) {
             tail_ = static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd readable{fd_, POLLIN, 0};  // an input shared with a non-blocking reader
+            (void)::poll(&readable, 1, -1);
+            continue;
         } else {
+            if (n < 0) failed_ = errno;
             ended_ = true;  // the end of input, or a descriptor that can give no more
             if (line.empty() && !tooLong) return false;
         }
@@ -91,6 +99,11 @@ int serve(int requests, Output& output, Session& session) {
         }
         if (blank(line)) continue;
         if (!answerLine(line, session, output)) allGood = false;
+    }
+    if (reader.failed() != 0) {
+        platform::errPrintf("quendar: reading the requests failed: %s\n",
+                            std::strerror(reader.failed()));
+        allGood = false;
     }
     return allGood && !output.broken() ? 0 : 1;
 }

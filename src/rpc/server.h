@@ -19,8 +19,10 @@ class LineReader {
 
     // The next line without its line end (a last one without a line end too) into `line`;
     // `tooLong` when it ran over the limit: it was read to its end and dropped, `line` empty.
-    // False at the end of input (or when the descriptor fails).
+    // False at the end of input, or when the descriptor fails (failed() then says why).
     bool next(std::string& line, bool& tooLong);
+    // The errno of a read that failed; 0 when the input ended as input ends.
+    int failed() const { return failed_; }
 
   private:
     int fd_;
@@ -28,6 +30,7 @@ class LineReader {
     std::vector<char> buffer_ = std::vector<char>(65536);
     std::size_t head_ = 0, tail_ = 0;  // bytes read and not yet taken: buffer_[head_, tail_)
     bool ended_ = false;
+    int failed_ = 0;
 };
 
 // The answer of `line` (a line of input) as `output` gets it: each request carried out on

@@ -1,10 +1,13 @@
 // The request reader, the parameters and the error mapping of the program face, on the
 // scripted target: what a line is answered with, and what reaches the board.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rpc/protocol.h"
@@ -280,6 +283,35 @@ TEST(Lines, ALineOverTheLimitIsSkippedWholeAndTheNextOneRead) {
     // A line of exactly the limit is kept.
     EXPECT_EQ(linesOf("01234567\n", 8), std::vector<std::string>{"01234567"});
     EXPECT_TRUE(linesOf("", 8).empty());
+}
+
+// An input that fails is no end of input: the reader says why, and a non-blocking input that
+// has nothing yet is waited for, not taken as the end.
+TEST(Lines, AFailedReadIsToldAndAnEmptyNonBlockingInputWaitedFor) {
+    test::TempDir dir;
+    const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    rpc::LineReader broken(folder);
+    std::string line;
+    bool over = false;
+    EXPECT_FALSE(broken.next(line, over));
+    EXPECT_EQ(broken.failed(), EISDIR);
+    close(folder);
+
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+    std::thread writer([&] {
+        usleep(50000);
+        EXPECT_EQ(write(fds[1], "late\n", 5), 5);
+        close(fds[1]);
+    });
+    rpc::LineReader reader(fds[0]);
+    EXPECT_TRUE(reader.next(line, over));
+    EXPECT_EQ(line, "late");
+    EXPECT_FALSE(reader.next(line, over));
+    EXPECT_EQ(reader.failed(), 0);
+    writer.join();
+    close(fds[0]);
 }
 
 TEST(Lines, TheRunsStatusSaysWhetherEveryRequestSucceeded) {
