@@ -28,7 +28,7 @@ usage: $program [-j N] [--logs DIR] [--quendar PROGRAM] [--] BOARDS IMAGE [OPTIO
              the quendar to run (default: build/bin/quendar of this tree, else quendar on PATH)
 Each board's verdict is a line: LINE, ok or failed, its exit status and what it means, and
 quendar's own words, apart by tabs. Exit status 0 when every board was burned, 1 when any was
-not, 2 for a usage error.
+not, 2 for a usage error or an image or options refused before any board was touched.
 EOF
   exit 2
 }

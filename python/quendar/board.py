@@ -17,8 +17,8 @@ class Board:
     """The board on line, through quendar --rpc -l LINE started at once.
 
     quendar wakes the board while the first request waits for its answer. timeout bounds each
-    wait for a word from quendar (the first request's includes the wake-up; a burn's, verify's
-    or run's progress counts); None waits as long as quendar lives. Every method raises
+    wait for a word from quendar (the first request's includes the wake-up; a burn's or run's
+    progress counts, a verify sends none); None waits as long as quendar lives. Every method raises
     BoardError on failure. Use it in a with statement, or call close().
     """
 
@@ -84,7 +84,7 @@ class Board:
     def verify(self, file: PathLike, progress: Optional[ProgressCallback] = None) -> Verify:
         """Compares the burned program with the image file: every word that differs.
 
-        progress(done, total) is called with the words compared."""
+        quendar sends no progress for a verify yet, so progress is not called."""
         return self._call("verify", Verify.from_json, progress, file=os.fspath(file),
                           progress=True)
 

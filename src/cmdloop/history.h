@@ -39,7 +39,7 @@ class History {
 
   private:
     // Reads the file's last lines into lines_ and cuts the file to them when it holds more;
-    // the caller holds the lock.
+    // under the file's lock.
     void loadAndCut();
 
     std::vector<std::string> lines_;
