@@ -196,8 +196,8 @@ Next saveEepBlockParams(LOOP_STATE& st) {
     st.input.takeRestOfLine(st.token);
     st.eepBlkPtr = blockOrRefuse(st);
     if (st.eepBlkPtr == nullptr) return Next::Nothing;
-    if (st.eepBlkPtr->size < 0 || st.eepBlkPtr->size > kEepBufWords) {
-        commandMessage("Block size not 0 to 512 words.");
+    if (const char* refusal = board::blockRefusal(*st.eepBlkPtr)) {
+        commandMessage(refusal);
         return Next::Nothing;
     }
     st.examineAddress = st.eepBlkPtr->start;

@@ -36,16 +36,18 @@ board::RamTest ramTestOf(const LOOP_STATE& st) {
     return board::RamTest{st.temp, st.tempAddress, st.resp};
 }
 
-// After a query of DS or RT: the warning of a failed one, the diagnostic key, the display
-// (which `display` draws for a failed one too), and the failure message.
+// After a query of DS or RT: the warning of a failed one (`failure`, null when it answered),
+// the diagnostic key, the display (which `display` draws for a failed one too), and the
+// failure's message.
 template <typename Display>
-void showQueryResult(const LOOP_STATE& st, bool good, Display display) {
+void showQueryResult(const LOOP_STATE& st, const board::Failure* failure, Display display) {
+    const bool good = failure == nullptr;
     if (!good && st.diagLevel > 0)
         platform::conPrintf("\n%s\n%s\n%s\n", kInvalidDataBanner[0], kInvalidDataBanner[1],
                             kInvalidDataBanner[2]);
     if (st.diagLevel >= 0) waitKey();
     display();
-    if (!good) operationMessage("Status - comm error - press any key to continue");
+    if (!good) operationMessage(failure->message.c_str());
 }
 
 // An operation's failure shown as the loop shows the board's: a refusal before the board was
@@ -147,7 +149,7 @@ void verifyProgramOperation(LOOP_STATE& st) {
 void showStatusOperation(LOOP_STATE& st) {
     const auto status = board::readStatus(st.diagLevel);
     if (status) *st.status = status.value();
-    showQueryResult(st, status.ok(), [&] {
+    showQueryResult(st, status.ok() ? nullptr : &status.failure(), [&] {
         DisplayStatus(st.status, st.diagLevel);
         if (!status) DisplayStatusInvalid();  // the record as it stood before, marked
     });
@@ -157,7 +159,7 @@ void ramTestOperation(LOOP_STATE& st) {
     const auto test = board::ramTest(ramTestOf(st), st.diagLevel);
     if (test) st.testStatus = test.value();
     // The record of a test whose answer did not come whole holds no count to show.
-    showQueryResult(st, test.ok(), [&] {
+    showQueryResult(st, test.ok() ? nullptr : &test.failure(), [&] {
         if (test)
             DisplayRAMtest(&st.testStatus, st.diagLevel);
         else
